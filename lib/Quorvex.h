@@ -1,0 +1,226 @@
+// Quorvex: one block-angular problem, its solver options, the state of its
+// interior-point solve and the solution.
+//
+// The problem has k diagonal blocks N_b x_b = b_b tied by linking rows
+// sum_b L_b x_b + s = b_0 (one slack per linking row). Variables are
+// numbered block after block and end with the linking slacks; constraints
+// block after block and end with the linking rows. The object owns its
+// vectors, names, standard-form record and work storage; the block and
+// linking matrices belong to whoever created them unless ownsBlocks is set.
+#ifndef QUORVEX_QUORVEX_H
+#define QUORVEX_QUORVEX_H
+
+#include <string>
+
+#include "ExceptionQuorvex.h"
+#include "MatrixQuorvex.h"
+#include "StdForm.h"
+
+// Conjugate-gradient callbacks: product with the operator and application
+// of the preconditioner; 0 means success. data is the solver object.
+typedef int (*PCG_Hv_function)(int n, double* v, double* Hv, void* data);
+typedef int (*PCG_Hz_eq_r_function)(int n, double* z, double* r, PCG_Hv_function Hv,
+                                    void* data);
+
+class Quorvex {
+public:
+    enum TYPE_PROBLEM : int { LINEAR = 0, QUADRATIC = 1, NONLINEAR = 2 };
+    enum TYPE_COMP_DY : int {
+        CHOL_PWRS_PCG = 0,
+        FULL_CHOL = 1,
+        HYBRID_PCG = 2,
+        CHOL_THETA0_PCG = 3,
+        PWRS_THETA0_PCG = 4,
+        THETA0_PWRS_PCG = 5,
+        AUT_PWRSTHETA0_PCG = 6,
+        DYN_PWRSTHETA0_PCG = 7
+    };
+    enum TYPE_DIRECTION : int { NEWTON = 0, SECOND_ORDER = 1, AUTOMATIC = 2 };
+    enum TYPE_REG : int { NO_REG = 0, QUAD_REG = 1, PROX_REG = 2 };
+    enum TYPE_START_POINT : int { SIMPLE = 0, QUAD_EQCONS_PROB = 1 };
+    enum TYPE_FREEVARS : int { SPLIT = 0, REGULARIZE = 1 };
+    enum TYPE_OUTPUT : int { NONE = 0, SCREEN = 1, FILE = 2, BOTH = 3 };
+    enum TYPE_COMP_ANGLE : int { LINEARCOMB = 0, AVERAGE = 1 };
+
+    // A saved linking row of a deactivated linking constraint.
+    struct LinkRowBackup {
+        int row;                // the linking constraint
+        double saved_rhs;       // its right-hand side
+        int num_saved;          // entries of saved_values (one per linking matrix)
+        double** saved_values;  // values of the row in each matrix, stored order
+    };
+
+    // ---------------- problem side ----------------
+    int numBlocks;
+    int numBlockCons;
+    int numBlockVars;
+    int numCons;
+    int numVars;
+    int numLinkCons;
+    int* varOffset;    // [k+1]
+    int* consOffset;   // [k+1]
+    double* c;         // [numVars]; null for NONLINEAR
+    double* q;         // [numVars]; QUADRATIC only
+    double* l;         // [numVars]; general form only
+    double* u;         // [numVars]
+    double* lhs;       // [numCons]; general form only
+    double* rhs;       // [numCons]
+    bool sameN;
+    bool sameL;
+    MatrixQuorvex* N;
+    MatrixQuorvex* L;
+    MatrixQuorvex* A;       // solver work: full constraint matrix
+    MatrixQuorvex* D;       // solver work: linking normal block
+    MatrixQuorvex* Theta0;  // solver work: DIAGONAL Theta0 preconditioner
+    fobj_function fobj;
+    void* userData;
+    double primal_obj;
+    double dual_obj;
+    double* grad;      // [numVars]; NONLINEAR only
+    double* hess;      // [numVars]; NONLINEAR only
+    bool instdForm;
+    std::string* blockNames;
+    std::string* varNames;
+    std::string* consNames;
+    TYPE_PROBLEM typeobj;
+    StdForm* stdForm;
+    double constantFObj;
+    int* origBlockVars;
+    int* origBlockCons;
+    CHOL_SOLVER chol_solver;
+    bool initialized;
+    bool keepStdForm;
+    bool ownsBlocks;
+
+    // free variables (built by the conversion to the standard form)
+    int num_free;
+    int num_not_free;
+    int num_free_reg;
+    bool* is_free;
+    int* free_list;
+    int* not_free_list;
+    int* free_reg_list;
+    int num_split;
+    int* split_plus;
+    int* split_minus;
+
+    // ---------------- options ----------------
+    double inf;
+    double optim_gap;
+    double optim_pfeas;
+    double optim_dfeas;
+    int maxiter;
+    int output_freq;
+    TYPE_OUTPUT output;
+    double init_pcgtol;
+    double min_pcgtol;
+    double red_pcgtol;
+    int m_pw_prec;
+    bool show_specrad;
+    bool show_princ_angles;
+    double gap_changeChol;
+    int zero_pivots;
+    bool show_zero_pivots;
+    bool stop_if_PCG_fails;
+    int it_Theta0PWRS;
+    TYPE_COMP_ANGLE type_comp_angle;
+    TYPE_COMP_DY type_comp_dy;
+    TYPE_DIRECTION type_direction;
+    TYPE_START_POINT type_start_point;
+    TYPE_REG type_reg;
+    double factor_reg;
+    double rho;
+    double sigma;
+    double threshold_angle;
+    double threshold_specrad;
+    bool deactivateLnk;
+    TYPE_FREEVARS freevars;
+    int threads;
+
+    // ---------------- solver side ----------------
+    // iterate, residuals and directions
+    double *x, *y, *z, *w, *s;
+    double *rb, *rc, *rxz, *rsw, *dxdz, *dsdw;
+    double *dx, *dz, *dw, *dy;
+    double* Theta;
+    // normal-equation work
+    double *Ax, *Aty, *r, *rhsdy, *rhspcg;
+    double *col_work1, *col_work2, *row_work1, *row_work2;
+    double *pcg_r, *pcg_z, *pcg_p;
+    double *ritz_alpha, *ritz_beta;
+    // scalars
+    double epsmach;
+    double pcg_tol;
+    int CGit;
+    int CGit_total;
+    int IPit;
+    double specrad;
+    bool compute_ritz;
+    int zero_pivots_found;
+    bool announce_fullchol;
+    bool pcg_failed;
+    int num_prec_switches;
+    TYPE_COMP_DY current_comp_dy;
+    TYPE_DIRECTION current_direction;
+    double normb, normc;
+    double p_infeas, d_infeas;
+    double alphaP, alphaD;
+    double gap;
+    double mu, mu0;
+    double psi;
+    double qreg;
+    double princ_cos, princ_angle;
+    bool blocks_factorized;
+    int threads_used;
+    double wall_time;
+    // linking-constraint set
+    int num_active_lnk, num_inactive_lnk, num_inactive_lnk_ub;
+    bool* active_lnk;
+    int* active_lnk_list;
+    int* inactive_lnk_list;
+    int num_backup_lnk;
+    int cap_backup_lnk;
+    LinkRowBackup* backup_lnk;
+    // bound lists
+    int num_ub;
+    int* ub_list;
+    int num_no_ub;
+    int* no_ub_list;
+
+    // ---------------- lifecycle ----------------
+    Quorvex();
+    // Standard form: builds the object and creates the problem.
+    Quorvex(TYPE_PROBLEM typeobj, double*& c, double*& q, fobj_function fobj, void* userData,
+            double*& u, double*& rhs, int numBlocks, bool sameN, MatrixQuorvex* N, bool sameL,
+            MatrixQuorvex* L);
+    // General form.
+    Quorvex(TYPE_PROBLEM typeobj, double*& c, double*& q, fobj_function fobj, void* userData,
+            double*& l, double*& u, double*& lhs, double*& rhs, int numBlocks, bool sameN,
+            MatrixQuorvex* N, bool sameL, MatrixQuorvex* L);
+    ~Quorvex();
+    Quorvex(const Quorvex&) = delete;
+    Quorvex& operator=(const Quorvex&) = delete;
+
+    void initialize();
+    void free_memory();
+
+    // ---------------- creation and validation ----------------
+    void create_problem(TYPE_PROBLEM typeobj, double*& c, double*& q, fobj_function fobj,
+                        void* userData, double*& u, double*& rhs, int numBlocks, bool sameN,
+                        MatrixQuorvex* N, bool sameL, MatrixQuorvex* L);
+    void create_problem(TYPE_PROBLEM typeobj, double*& c, double*& q, fobj_function fobj,
+                        void* userData, double*& l, double*& u, double*& lhs, double*& rhs,
+                        int numBlocks, bool sameN, MatrixQuorvex* N, bool sameL,
+                        MatrixQuorvex* L);
+    void check_input_problem_and_compute_dimensions();
+    void check_sameN();
+
+    // ---------------- solver ----------------
+    void set_defaults_minimize();
+    void min_free_memory();
+
+private:
+    void free_backup_lnk();
+};
+
+#endif

@@ -1,0 +1,144 @@
+// SparseChol: the factor object embedded in every matrix block.
+//
+// It factors either M*Theta*M' (M the block, Theta a positive diagonal
+// scaling over the columns of M) or M itself (the solver's symmetric work
+// matrices). One object holds one symbolic structure and num_slots numeric
+// factors ("slots"), one per block sharing the matrix object, so a block
+// matrix shared by all k blocks of a problem is analysed once and factored k
+// times. Nonpositive pivots are replaced and counted, never reported as
+// errors. Failures raise ExceptionQuorvex (module "SparseChol" or
+// "SparseCholSprsblkllt").
+//
+// Concurrency: after the symbolic step, numeric factorizations and solves of
+// different slots may run at the same time on different threads; each uses
+// its own scratch space and the pivot counters are updated atomically.
+#ifndef QUORVEX_SPARSECHOL_H
+#define QUORVEX_SPARSECHOL_H
+
+#include "QuorvexTypes.h"
+
+class SparseChol {
+public:
+    // ---- data (order as documented) ----
+    bool sym_MMt_done;      // symbolic step of M*Theta*M' done
+    bool sym_M_done;        // symbolic step of M done
+    CHOL_SOLVER solver;     // back end
+    TYPE_MATRIX type;       // storage type of the matrix factored
+    TYPE_ORIENTATION orientation;  // orientation of a NETWORK matrix
+    int n;                  // order of the matrix factored
+    int nnz;                // entries of the lower triangle (diagonal included)
+    int nfill;              // fill entries of the factor, nnz_L - nnz
+    int nnz_L;              // entries stored per slot
+    int num_slots;          // numeric factors sharing the structure
+    int num_zero_pivots;    // replaced pivots since initialize/reset
+    int num_facts_zero_pivots;  // factorizations that replaced a pivot
+    double* diag1;          // private copies of the block's diagonals
+    double* diag2;
+    int shift;              // off-diagonal distance of a TRIDIAG_SHIFTED M
+    int num_dense_cols;     // dense columns c of a DENSE_DIAG_DIAG block
+    bool has_diag1, has_diag2;
+    double diag1_scalar, diag2_scalar;
+    double* dense;          // the block's dense part; borrowed, never freed
+    double* diag1_sq;       // squares of the DENSE_DIAG_DIAG diagonal vectors
+    double* diag2_sq;
+    int* perm;              // new position -> unpermuted row (0-based)
+    int* inv_perm;          // unpermuted row -> new position (0-based)
+    double* work;           // permutation buffer of the sparse solves
+    int* pat_start;         // pattern of the upper triangle of M*M' (temporary)
+    int* pat_col;
+    int* prod_start;        // product lists of the pattern entries
+    int* prod_col;
+    int num_prods;
+    double* prod_val;
+    int num_nodes, num_arcs;  // size of a NETWORK block
+    int *ipk, *out_dst, *out_arc, *ipl, *in_src, *in_arc;  // arc lists (temporary)
+    int* pfa;               // adjacency structure, 1-based (temporary)
+    int* ipfa;
+    int* int_work;          // work of the supernodal routines + update buffer
+    int* lnz_start;         // 1-based column starts inside a slot [n+1]
+    int* sub_start;         // 1-based supernode subscript starts [num_super+1]
+    int* subscripts;        // compressed row subscripts
+    int num_subscripts;
+    int* col_count;         // entries of each factor column
+    int* col_super;         // supernode of each column
+    int num_super;
+    int* super_start;       // first column of each supernode [num_super+1]
+    int int_work_size;
+    int* col_blocks;        // cache-sized column blocks
+    int temp_size;          // doubles of the update buffer
+    double* lnz;            // numeric factors of all slots, one after another
+    double** slots;         // start of each slot inside lnz
+    int* ilnz;              // slot position of each input entry [nnz]
+    int* ifillin;           // slot positions of the fill entries [nfill]
+    int arc_list_cap;       // network path: arcs of each factor entry
+    int* arc_list;
+    int* entry_arcs;
+
+    // Scratch for concurrent numeric work: one set per slot, carved out of
+    // one allocation each at the symbolic step.
+    int* slot_int_work;     // num_slots * int_work_size integers
+    double* slot_work;      // num_slots * max(n, 1) doubles
+
+    // ---- lifecycle ----
+    SparseChol();
+    ~SparseChol();
+    SparseChol(const SparseChol&) = delete;
+    SparseChol& operator=(const SparseChol&) = delete;
+
+    void initialize(CHOL_SOLVER solver, TYPE_MATRIX type, TYPE_ORIENTATION orientation);
+    void free_mem();
+    void reset(CHOL_SOLVER solver, TYPE_MATRIX type, TYPE_ORIENTATION orientation);
+
+    // ---- symbolic entries ----
+    void symbolic_fact_MMt(int n, int nslots);                              // IDENTITY, IDTY_IDTY
+    void symbolic_fact_MMt(int n, double* diag1, int nslots);               // DIAGONAL
+    void symbolic_fact_MMt(int n, double* diag1, double* diag2, int nslots);  // DIAG_DIAG
+    void symbolic_fact_MMt(int n, int num_dense_cols, int nslots, double* dense,
+                           bool has_diag1, bool has_diag2, double* diag1_vec,
+                           double* diag2_vec, double diag1_scalar,
+                           double diag2_scalar);                           // DENSE_DIAG_DIAG
+    void symbolic_fact_MMt_general(int n, int ncols, int nz, int* icola, int* inirowa,
+                                   double* a, int nslots);
+    void symbolic_fact_MMt_network(int nnodes, int narcs, int* src_node, int* dst_node,
+                                   int nslots);
+    void symbolic_fact_M(int n);             // DIAGONAL M
+    void symbolic_fact_M(int n, int shift);  // TRIDIAG_SHIFTED M
+    void symbolic_fact_M_general(int n, int nz, int* icola, int* inirowa);  // GEN_SYM_UPTR M
+
+    // ---- numeric and solve entries ----
+    void numeric_fact_MMt(double* theta, int slot);
+    void numeric_solve_MMt(double* x, int slot);
+    void numeric_fact_M(double* values, double* offdiag);
+    void numeric_solve_M(double* x);
+
+    // ---- kinds (implemented with their factorizations) ----
+    void numeric_fact_MMt_identity(double* theta, int slot);
+    void numeric_fact_MMt_diagonal(double* theta, int slot);
+    void numeric_fact_MMt_idty_idty(double* theta, int slot);
+    void numeric_fact_MMt_diag_diag(double* theta, int slot);
+    void numeric_fact_MMt_dense_diag_diag(double* theta, int slot);
+    void numeric_solve_MMt_diag(double* x, int slot);
+    void numeric_solve_MMt_dense(double* x, int slot);
+    void numeric_fact_M_diagonal(double* d);
+    void numeric_solve_M_diagonal(double* x);
+    void numeric_fact_M_tridiag_shifted(double* diag, double* offdiag);
+    void numeric_solve_M_tridiag_shifted(double* x);
+
+    // sparse paths (back end SPRSBLKLLT)
+    void symbolic_fact_MMt_sprsblkllt_general(int ncols, int nz, int* icola, int* inirowa,
+                                              double* a);
+    void symbolic_fact_MMt_sprsblkllt_network(int* src_node, int* dst_node);
+    void symbolic_fact_M_sprsblkllt_general(int nz, int* icola, int* inirowa);
+    void symbolic_AThetaAt_A();
+    void numeric_fact_MMt_sprsblkllt_general(double* theta, int slot);
+    void numeric_fact_MMt_sprsblkllt_network(double* theta, int slot);
+    void numeric_fact_M_sprsblkllt_general(double* values);
+    void numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES who);
+    void numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who);
+
+    // Adds one factorization's replaced-pivot count to the counters;
+    // safe to call from concurrent factorizations.
+    void count_zero_pivots(int replaced);
+};
+
+#endif

@@ -1,0 +1,70 @@
+// StdForm: record of a conversion from the general to the standard form.
+//
+// It lists every change of variables (shift, reflection, split, new slack
+// and surplus columns), the removed constraints and the constant that the
+// change of variables adds to the objective, and maps solutions, costs,
+// names and a nonlinear objective between the two numberings. Records are
+// kept in ascending transformed position (stdIndex); a new variable has
+// origIndex -1.
+#ifndef QUORVEX_STDFORM_H
+#define QUORVEX_STDFORM_H
+
+#include <string>
+#include <vector>
+
+// Objective callback of a NONLINEAR problem: value, gradient and Hessian
+// diagonal at x, n entries each.
+typedef void (*fobj_function)(int n, double* x, double& f, double* grad, double* hess,
+                              void* data);
+
+class StdForm {
+public:
+    enum TYPE_TRANSFORM : int {
+        SHIFTED = 0,      // x = x' + value (value: the lower bound)
+        REFLECTED = 1,    // x = value - x' (value: the upper bound)
+        SPLIT_PLUS = 2,   // x = x' - x''; index: position of x''
+        SPLIT_MINUS = 3,  // x'', negative part; index: the split variable
+        SLACK = 4,        // new slack of a row with a finite upper side
+        SURPLUS = 5       // new surplus of a row with only a lower side
+    };
+
+    struct Transform {
+        int type;      // a TYPE_TRANSFORM value
+        double value;
+        int index;
+    };
+
+    int nOrig;
+    int nStd;
+    int mStd;
+    int numTransforms;
+    int* origIndex;          // [numTransforms]
+    int* stdIndex;           // [numTransforms], strictly ascending
+    Transform* transforms;   // [numTransforms]
+    double objConstant;
+    std::vector<int>* removedCons;  // ascending untransformed indices
+    double* xOrig;     // [nOrig]
+    double* yOrig;     // [mStd + removed count]
+    double* gradOrig;  // [nOrig]
+    double* hessOrig;  // [nOrig]
+    double* zOrig;     // [nOrig]
+    double* wOrig;     // [nOrig]
+    fobj_function fobjOrig;
+
+    StdForm();
+    ~StdForm();
+    StdForm(const StdForm&) = delete;
+    StdForm& operator=(const StdForm&) = delete;
+
+    // ---- maps between the two numberings ----
+    void fobj_stdform(int n, double* x, double& f, double* grad, double* hess, void* data);
+    void transformed_to_original_primal_variables(double* x);
+    void transformed_to_original_dual_variables(double* y, double* z, double* w);
+    void original_to_transformed_primal_variables(double*& xStd, double* x);
+    void transform_linear_and_quadratic_cost(double*& c, double*& q, double& constant);
+    void original_to_transformed_names(std::string*& varsOut, std::string* vars,
+                                       std::string*& consOut, std::string* cons);
+    void delete_new_variables(double*& out, double* v);
+};
+
+#endif

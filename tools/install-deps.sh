@@ -1,0 +1,12 @@
+#!/bin/bash
+# Installs the Debian packages needed to build and test Quorvex, if missing.
+set -euo pipefail
+packages=(g++ make cmake libblas-dev liblapack-dev libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
