@@ -219,6 +219,11 @@ public:
     void set_defaults_minimize();
     void min_free_memory();
 
+    // ---------------- iteration log ----------------
+    void min_write_problem_information();
+    void min_write_current_point_info();
+    void min_write_fullchol_banner();
+
 private:
     void free_backup_lnk();
 };
