@@ -22,7 +22,6 @@ void SparseChol::initialize(CHOL_SOLVER solver_, TYPE_MATRIX type_,
     dense = nullptr;
     diag1_sq = diag2_sq = nullptr;
     perm = inv_perm = nullptr;
-    work = nullptr;
     pat_start = pat_col = nullptr;
     prod_start = prod_col = nullptr;
     num_prods = 0;
@@ -46,6 +45,7 @@ void SparseChol::initialize(CHOL_SOLVER solver_, TYPE_MATRIX type_,
     arc_list = entry_arcs = nullptr;
     slot_int_work = nullptr;
     slot_work = nullptr;
+    slot_int_size = slot_work_size = 0;
 }
 
 namespace {
@@ -63,7 +63,6 @@ void SparseChol::free_mem() {
     release(diag2_sq);
     release(perm);
     release(inv_perm);
-    release(work);
     release(pat_start);
     release(pat_col);
     release(prod_start);

@@ -43,7 +43,6 @@ public:
     double* diag2_sq;
     int* perm;              // new position -> unpermuted row (0-based)
     int* inv_perm;          // unpermuted row -> new position (0-based)
-    double* work;           // permutation buffer of the sparse solves
     int* pat_start;         // pattern of the upper triangle of M*M' (temporary)
     int* pat_col;
     int* prod_start;        // product lists of the pattern entries
@@ -54,7 +53,7 @@ public:
     int *ipk, *out_dst, *out_arc, *ipl, *in_src, *in_arc;  // arc lists (temporary)
     int* pfa;               // adjacency structure, 1-based (temporary)
     int* ipfa;
-    int* int_work;          // work of the supernodal routines + update buffer
+    int* int_work;          // work of the ordering and symbolic routines (temporary)
     int* lnz_start;         // 1-based column starts inside a slot [n+1]
     int* sub_start;         // 1-based supernode subscript starts [num_super+1]
     int* subscripts;        // compressed row subscripts
@@ -63,7 +62,7 @@ public:
     int* col_super;         // supernode of each column
     int num_super;
     int* super_start;       // first column of each supernode [num_super+1]
-    int int_work_size;
+    int int_work_size;      // length of int_work
     int* col_blocks;        // cache-sized column blocks
     int temp_size;          // doubles of the update buffer
     double* lnz;            // numeric factors of all slots, one after another
@@ -74,10 +73,15 @@ public:
     int* arc_list;
     int* entry_arcs;
 
-    // Scratch for concurrent numeric work: one set per slot, carved out of
-    // one allocation each at the symbolic step.
-    int* slot_int_work;     // num_slots * int_work_size integers
-    double* slot_work;      // num_slots * max(n, 1) doubles
+    // Scratch of the sparse paths, one set per slot so that factorizations
+    // and solves of different slots can run at the same time; carved out of
+    // one allocation each at the symbolic step, never shared between slots.
+    int* slot_int_work;     // num_slots * slot_int_size integers: blkfct's work
+    double* slot_work;      // num_slots * slot_work_size doubles: per slot the
+                            // permutation buffer of the solve [n], then the
+                            // update buffer of the factorization [temp_size]
+    int slot_int_size;      // integers per slot in slot_int_work
+    int slot_work_size;     // doubles per slot in slot_work (n + temp_size)
 
     // ---- lifecycle ----
     SparseChol();
@@ -116,7 +120,7 @@ public:
     void numeric_fact_MMt_diagonal(double* theta, int slot);
     void numeric_fact_MMt_idty_idty(double* theta, int slot);
     void numeric_fact_MMt_diag_diag(double* theta, int slot);
-    void numeric_fact_MMt_dense_diag_diag(double* theta, int slot);
+    int numeric_fact_MMt_dense_diag_diag(double* theta, int slot);  // replaced pivots
     void numeric_solve_MMt_diag(double* x, int slot);
     void numeric_solve_MMt_dense(double* x, int slot);
     void numeric_fact_M_diagonal(double* d);
@@ -130,15 +134,31 @@ public:
     void symbolic_fact_MMt_sprsblkllt_network(int* src_node, int* dst_node);
     void symbolic_fact_M_sprsblkllt_general(int nz, int* icola, int* inirowa);
     void symbolic_AThetaAt_A();
-    void numeric_fact_MMt_sprsblkllt_general(double* theta, int slot);
-    void numeric_fact_MMt_sprsblkllt_network(double* theta, int slot);
-    void numeric_fact_M_sprsblkllt_general(double* values);
+    // Steps of the general path: pattern and product lists of M*M'; the
+    // adjacency of a pattern by rows (diagonal first, then ascending columns
+    // right of it) and its ordering; the slot positions of the pattern and
+    // fill entries.
+    void get_indices_a_general(int* icola, int* inirowa, double* a);
+    void get_pfa_ipfa_general(int* rows, int* cols);
+    void get_ilnz_ifillin_general(int* rows, int* cols);
+    // The numeric factorizations return blkfct's flag (replaced pivots).
+    int numeric_fact_MMt_sprsblkllt_general(double* theta, int slot);
+    int numeric_fact_MMt_sprsblkllt_network(double* theta, int slot);
+    int numeric_fact_M_sprsblkllt_general(double* values);
     void numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES who);
     void numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who);
 
     // Adds one factorization's replaced-pivot count to the counters;
     // safe to call from concurrent factorizations.
     void count_zero_pivots(int replaced);
+
+    // Raises ERR_NOT_FOR_MATRIX_TYPE unless 0 <= slot < num_slots and the
+    // slots exist.
+    void check_slot(int slot) const;
+
+    // Allocates lnz for num_slots slots of slot_len doubles each and points
+    // slots[b] at lnz + b*slot_len (throws std::bad_alloc).
+    void allocate_slots(long long slot_len);
 };
 
 #endif
