@@ -105,6 +105,19 @@ public:
                                        double diag2_scalar);
 
     // ---- form conversions and sorting ----
+    // Orders positions of the triplet arrays by row, then column.
+    struct Order_ija {
+        const int* irowa;
+        const int* icola;
+        bool operator()(int p, int q) const {
+            return irowa[p] < irowa[q] || (irowa[p] == irowa[q] && icola[p] < icola[q]);
+        }
+    };
+    // Orders positions by the value of an index array.
+    struct Order_vector {
+        const int* index;
+        bool operator()(int p, int q) const { return index[p] < index[q]; }
+    };
     void native_to_general(bool permanent, int block, int ncols);
     void ija_to_rowwise();
     void column_wise_to_row_wise_format();
@@ -171,6 +184,10 @@ public:
 private:
     void set_empty();         // every member to the state of a new block
     void copy_from(MatrixQuorvex* source);
+    // conversions: release every general form and clear the three flags
+    void drop_general_forms();
+    // conversions: the row-wise part of block `block` of a SPLITTING link
+    void splitting_to_general(int block, int ncols);
 };
 
 #endif

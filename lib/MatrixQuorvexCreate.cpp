@@ -3,6 +3,7 @@
 // for the caller to fill; the block keeps owning them. Arguments are not
 // validated here (the problem object checks the block structure); a
 // negative size fails at its allocation.
+#include <climits>
 #include <cstddef>
 #include <new>
 
@@ -10,10 +11,21 @@
 
 namespace {
 
+// A size computed in 64 bits; refused when it does not fit in an int.
+int checked_size(long long len) {
+    if (len < 0 || len > INT_MAX) throw std::bad_array_new_length();
+    return static_cast<int>(len);
+}
+
+// A signed count computed in 64 bits; refused when it does not fit in an int.
+int fits_int(long long v) {
+    if (v < INT_MIN || v > INT_MAX) throw std::bad_array_new_length();
+    return static_cast<int>(v);
+}
+
 template <class T>
 T* allocate(long long len) {
-    if (len < 0) throw std::bad_array_new_length();
-    return new T[static_cast<size_t>(len)];
+    return new T[static_cast<size_t>(checked_size(len))];
 }
 
 }  // namespace
@@ -78,7 +90,7 @@ void MatrixQuorvex::create_network_matrix(int num_arcs_, int num_nodes_, int*& s
         n = num_arcs;
         orientation = ORIENTED;
     } else {
-        n = 2 * num_arcs;
+        n = fits_int(2LL * num_arcs);
         orientation = NONORIENTED;
     }
     src_node = allocate<int>(num_arcs);
@@ -97,7 +109,7 @@ void MatrixQuorvex::create_idty_idty_matrix(int size) {
     reset();
     type = IDTY_IDTY;
     m = size;
-    n = 2 * size;
+    n = fits_int(2LL * size);
 }
 
 void MatrixQuorvex::create_diagonal_matrix(int size, double*& diag) {
@@ -112,7 +124,7 @@ void MatrixQuorvex::create_diag_diag_matrix(int size, double*& diag1_, double*& 
     reset();
     type = DIAG_DIAG;
     m = size;
-    n = 2 * size;
+    n = fits_int(2LL * size);
     diag1 = allocate<double>(size);
     diag2 = allocate<double>(size);
     diag1_ = diag1;
@@ -125,8 +137,10 @@ void MatrixQuorvex::create_splitting_matrix(int k, int first, int last) {
     num_blocks = k;
     first_split_var = first;
     last_split_var = last;
-    split_size = last - first + 1;
-    m = (k - 1) * split_size;
+    // The range is validated by the problem object; only a size that does
+    // not fit in an int is refused here.
+    split_size = fits_int(static_cast<long long>(last) - first + 1);
+    m = fits_int((k - 1LL) * split_size);
     n = 0;
     cur_block = -1;
 }
@@ -147,21 +161,19 @@ void MatrixQuorvex::create_dense_diag_diag_matrix(int m_, int c, double*& dense_
     diag1_vec_ = nullptr;
     diag2_vec_ = nullptr;
     // 2. the dense part, sized in 64 bits so that m*c cannot wrap
-    const long long size = static_cast<long long>(m) * c;
-    if (size > 2147483647LL) throw std::bad_array_new_length();
-    dense = allocate<double>(size);
-    dense_size = static_cast<int>(size);
+    dense_size = checked_size(static_cast<long long>(m) * c);
+    dense = allocate<double>(dense_size);
     dense_ = dense;
     n = c;
     // 3.-5. the diagonal parts; D2 counts only together with D1
     if (!has_diag1) return;
-    n += m;
+    n = fits_int(static_cast<long long>(n) + m);
     if (diag1_scalar == 0.0) {
         diag1_vec = allocate<double>(m);
         diag1_vec_ = diag1_vec;
     }
     if (!has_diag2) return;
-    n += m;
+    n = fits_int(static_cast<long long>(n) + m);
     if (diag2_scalar == 0.0) {
         diag2_vec = allocate<double>(m);
         diag2_vec_ = diag2_vec;
