@@ -219,13 +219,101 @@ public:
     void set_defaults_minimize();
     void min_free_memory();
 
+    // ---------------- main loop ----------------
+    // Solves the problem; returns 0 converged, -1 iteration limit, -2 zero-pivot
+    // limit, -3 failed conjugate gradient with stop_if_PCG_fails set.
+    int minimize();
+    void min_update_qreg();
+    bool min_optimal();
+
+    // ---------------- search directions ----------------
+    void min_Newton_direction();
+    void min_second_order_predictor_corrector_direction();
+    void min_compute_sigma_psi();
+    void min_compute_direction();
+
+    // ---------------- deactivation of linking constraints ----------------
+    void min_update_inactivelnk();
+    void min_backup_inactive(int row);
+    void min_restore_inactive(int row);
+
+    // ---------------- block factorizations and full Cholesky ----------------
+    void min_factorize_blocks(int nb);  // N_b Theta_b N_b' for blocks 0 .. nb-1
+    void min_solve_NThetaNt(double* v);
+    void min_compute_dy_fullchol(double* dy, double* rhs, bool reuse);
+
+    // ---------------- block Cholesky + conjugate gradient ----------------
+    void min_compute_dy_cholpcg(double* dy, double* rhs, bool reuse);
+    int min_PCG_Hv(int n, double* v, double* Sv);
+    void min_analyze_D();
+    void min_compute_D();
+
+    // ---------------- preconditioners ----------------
+    int min_PCG_Hz_eq_r(int n, double* z, double* r);
+    void min_compute_Theta0();
+    int min_PCG_Theta0z_eq_r(int n, double* z, double* r);
+    TYPE_COMP_DY switch_preconditioners();
+
     // ---------------- iteration log ----------------
     void min_write_problem_information();
     void min_write_current_point_info();
     void min_write_fullchol_banner();
 
+    // ---------------- solver steps ----------------
+    // Tolerances of the first conjugate-gradient solve when init_pcgtol is -1.
+    static constexpr double PCG_TOL_LIN = 0.01;
+    static constexpr double PCG_TOL_QUAD = 0.001;
+    // setup
+    void min_manage_threads();
+    void min_initializations();
+    void min_preprocess();
+    void min_normb_normc();
+    // Mean principal angle between the linking rows and the block row spaces.
+    void min_compute_princ_angles(bool init, bool factorized, TYPE_COMP_ANGLE type);
+    // starting point, residuals and objectives
+    void min_starting_point();
+    void min_KKT_residuals();
+    void min_compute_mu();
+    void min_objective_functions_linquad();
+    void min_objective_functions_nonlin();
+    // slacks, scaling, step lengths, update and repair of the iterate
+    void min_compute_s();
+    void min_compute_Theta();
+    void min_steplengths(double& alphaP, double& alphaD, double* dx, double* dz, double* dw);
+    void min_update_newpoint();
+    void min_test_newpoint();
+    // products with the block-angular matrix A and its coupling block C
+    void min_Ax(double* y, const double* x);
+    void min_Aty(double* y, const double* x);
+    void min_Cv(double* v, double* out);
+    void min_Ctv(double* v, double* out);
+    // Share [first, last) of count items for the calling thread of the
+    // enclosing parallel region: contiguous ranges in thread order, thread t
+    // of T taking one item more when t < count mod T.
+    static void min_static_range(int count, int& first, int& last);
+
 private:
     void free_backup_lnk();
+    // ---------------- principal angles ----------------
+    // Adds the cosine and the angle between block b's linking vector (its
+    // Theta-weighted form in col_work1, its squared Theta-norm nu) and the
+    // row space of N_b to princ_cos and princ_angle; a zero vector (nu = 0)
+    // has no angle and is skipped. Returns whether the term was measured.
+    bool min_add_princ_angle(int b, double nu);
+    // direction helpers
+    enum DW_FORMULA : int { DW_NEWTON, DW_PREDICTOR, DW_CORRECTOR };
+    enum SOLVE_OUTCOME : int { SOLVED, ABORTED, REDIRECTED };
+    void min_form_rhsdy();
+    void min_solve_normal_equations(bool reuse);
+    SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
+    void min_complete_direction(DW_FORMULA formula);
+    double min_hessian_term(int j) const;
+    int min_complementarity_count() const;
 };
+
+// Conjugate-gradient callbacks of the solver; data is the Quorvex object.
+int PCG_Hv_wrapper(int n, double* v, double* Sv, void* solver);
+int PCG_Hz_eq_r_wrapper(int n, double* z, double* r, PCG_Hv_function Hv, void* solver);
+int PCG_Theta0z_eq_r_wrapper(int n, double* z, double* r, PCG_Hv_function Hv, void* solver);
 
 #endif

@@ -1,0 +1,311 @@
+// The iterate of the interior-point method on the standard form
+//     min f(x)  s.t.  A x = b,  0 <= x <= u,
+// with multipliers y (rows), z >= 0 (x >= 0) and w >= 0 (x <= u): the simple
+// starting point, the KKT residuals with the complementarity measure mu,
+// the objectives and relative gap, the upper-bound slacks s = u - x, the
+// scaling Θ of A Θ Aᵀ, the ratio-test step lengths, the update of the
+// iterate and its repair when a component left its bounds. Expects
+// min_preprocess to have built the linking set and the bound lists.
+// Deactivated linking rows keep slack, multipliers and directions at 0.
+// Raises ERR_START_POINT_NOT_IMPLEMENTED and ERR_NONPOSITIVE_SLACK (module
+// Quorvexminimize); allocates nothing.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "Quorvex.h"
+#include "misc.h"
+
+// ---------------------------------------------------------------------------
+// starting point, residuals and objectives
+// ---------------------------------------------------------------------------
+
+void Quorvex::min_starting_point() {
+    if (type_start_point != SIMPLE)
+        QUORVEX_THROW(ERR_START_POINT_NOT_IMPLEMENTED, "Quorvexminimize");
+    const int n = numVars;
+
+    // primal: inside the box, 100 where the box is open
+    for (int j = 0; j < n; ++j) x[j] = (u[j] >= inf) ? 100.0 : std::min(100.0, u[j] / 2.0);
+    for (int i = 0; i < num_free; ++i) x[free_list[i]] = 100.0;
+    for (int i = 0; i < num_inactive_lnk; ++i) x[numBlockVars + inactive_lnk_list[i]] = 0.0;
+    for (int i = 0; i < numCons; ++i) y[i] = 0.0;
+
+    if (typeobj == NONLINEAR) {
+        if (stdForm != nullptr)
+            stdForm->fobj_stdform(n, x, primal_obj, grad, hess, userData);
+        else
+            fobj(n, x, primal_obj, grad, hess, userData);
+    }
+
+    // dual: v_j - z_j + w_j = 0 with v the objective gradient at x (y = 0)
+    for (int j = 0; j < n; ++j) {
+        double v;
+        if (typeobj == LINEAR)
+            v = c[j];
+        else if (typeobj == QUADRATIC)
+            v = q[j] * x[j] + c[j];
+        else if (typeobj == NONLINEAR)
+            v = grad[j];
+        else {
+            z[j] = w[j] = 100.0;
+            continue;
+        }
+        if (v > 0.0) {
+            z[j] = v + 100.0;
+            w[j] = 100.0;
+        } else {
+            z[j] = 100.0;
+            w[j] = 100.0 - v;
+        }
+    }
+    for (int i = 0; i < num_inactive_lnk; ++i) {
+        const int j = numBlockVars + inactive_lnk_list[i];
+        z[j] = w[j] = 0.0;
+    }
+    for (int i = 0; i < num_no_ub; ++i) w[no_ub_list[i]] = 0.0;
+    for (int i = 0; i < num_free; ++i) z[free_list[i]] = w[free_list[i]] = 0.0;
+}
+
+void Quorvex::min_compute_mu() {
+    const int nc = numVars + num_ub - num_free - 2 * num_inactive_lnk_ub;
+    double sum = 0.0;
+    for (int j = 0; j < numVars; ++j) sum += x[j] * z[j] + s[j] * w[j];
+    mu = sum / nc;
+}
+
+void Quorvex::min_KKT_residuals() {
+    const int n = numVars;
+    const int m = numCons;
+
+    // primal residual rb = b - A x
+    min_Ax(Ax, x);
+    for (int i = 0; i < m; ++i) rb[i] = rhs[i] - Ax[i];
+    for (int i = 0; i < num_inactive_lnk; ++i) rb[numBlockCons + inactive_lnk_list[i]] = 0.0;
+    p_infeas = std::sqrt(norm2(m, rb)) / (1.0 + normb);
+
+    // dual residual rc = g - Aᵀy - z + w (+ qreg x on the block columns)
+    min_Aty(Aty, y);
+    for (int j = 0; j < n; ++j) {
+        double g;
+        if (typeobj == QUADRATIC)
+            g = q[j] * x[j] + c[j];
+        else if (typeobj == NONLINEAR)
+            g = grad[j];
+        else
+            g = c[j];
+        rc[j] = g - Aty[j] - z[j] + w[j];
+    }
+    if (type_reg == QUAD_REG)
+        for (int j = 0; j < numBlockVars; ++j) rc[j] += qreg * x[j];
+    if (typeobj == NONLINEAR)
+        d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + std::sqrt(norm2(n, grad)));
+    else
+        d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + normc);
+
+    min_compute_mu();
+
+    // complementarity right-hand sides of the Newton direction
+    if (current_direction != NEWTON) return;
+    const double smu = sigma * mu;
+    for (int j = 0; j < n; ++j) {
+        rxz[j] = smu - x[j] * z[j];
+        rsw[j] = smu - s[j] * w[j];
+    }
+    for (int i = 0; i < num_inactive_lnk; ++i) {
+        const int j = numBlockVars + inactive_lnk_list[i];
+        rxz[j] = rsw[j] = 0.0;
+    }
+    for (int i = 0; i < num_no_ub; ++i) rsw[no_ub_list[i]] = 0.0;
+    for (int i = 0; i < num_free; ++i) rxz[free_list[i]] = rsw[free_list[i]] = 0.0;
+}
+
+void Quorvex::min_objective_functions_linquad() {
+    const int n = numVars;
+    double cx = 0.0;
+    for (int j = 0; j < n; ++j) cx += c[j] * x[j];
+    double by = 0.0;
+    for (int i = 0; i < numCons; ++i) by += rhs[i] * y[i];
+    double uw = 0.0;
+    for (int j = 0; j < n; ++j) uw += u[j] * w[j];
+    primal_obj = cx + constantFObj;
+    dual_obj = by - uw + constantFObj;
+    if (typeobj == QUADRATIC) {
+        double qxx = 0.0;
+        for (int j = 0; j < n; ++j) qxx += q[j] * x[j] * x[j];
+        primal_obj += 0.5 * qxx;
+        dual_obj -= 0.5 * qxx;
+    }
+    gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+}
+
+void Quorvex::min_objective_functions_nonlin() {
+    double yrb = 0.0;
+    for (int i = 0; i < numCons; ++i) yrb += y[i] * rb[i];
+    double comp = 0.0;
+    for (int j = 0; j < numVars; ++j) comp += x[j] * z[j] + w[j] * s[j];
+    dual_obj = primal_obj + yrb - comp;
+    gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+}
+
+// ---------------------------------------------------------------------------
+// slacks, scaling, step lengths, update and repair
+// ---------------------------------------------------------------------------
+
+void Quorvex::min_compute_s() {
+    auto slack = [this](int j) {
+        s[j] = u[j] - x[j];
+        if (s[j] <= 0.0) QUORVEX_THROW(ERR_NONPOSITIVE_SLACK, "Quorvexminimize");
+    };
+    if (num_active_lnk == numLinkCons) {
+        for (int j = 0; j < numVars; ++j) slack(j);
+        return;
+    }
+    for (int j = 0; j < numBlockVars; ++j) slack(j);
+    for (int a = 0; a < num_active_lnk; ++a) slack(numBlockVars + active_lnk_list[a]);
+}
+
+void Quorvex::min_compute_Theta() {
+    const int nB = numBlockVars;
+    const double reg = (type_reg != NO_REG) ? qreg : 0.0;
+    // second-order term of the objective at j
+    auto h = [this](int j) {
+        if (typeobj == QUADRATIC) return q[j];
+        if (typeobj == NONLINEAR) return hess[j];
+        return 0.0;
+    };
+    auto g = [this](int j) { return z[j] / x[j] + w[j] / s[j]; };
+
+    for (int j = 0; j < nB; ++j) Theta[j] = 1.0 / (g(j) + h(j) + reg);
+
+    if (num_active_lnk == numLinkCons || typeobj == NONLINEAR) {
+        for (int j = nB; j < numVars; ++j) Theta[j] = 1.0 / (g(j) + h(j));
+    } else {
+        for (int j = nB; j < numVars; ++j) Theta[j] = 0.0;
+        for (int a = 0; a < num_active_lnk; ++a) {
+            const int j = nB + active_lnk_list[a];
+            Theta[j] = 1.0 / (g(j) + h(j));
+        }
+    }
+
+    // free variables without curvature: a large finite scaling
+    if (freevars == REGULARIZE)
+        for (int i = 0; i < num_free_reg; ++i) Theta[free_reg_list[i]] = 1e8;
+}
+
+void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double* dzv,
+                              double* dwv) {
+    const int n = numVars;
+
+    // primal ratio test on 0 <= x <= u (free variables have no bounds)
+    double ratioP = inf;
+    const bool skip_free = num_free > 0;
+    for (int j = 0; j < n; ++j) {
+        if (skip_free && is_free[j]) continue;
+        double ratio;
+        if (dxv[j] < 0.0)
+            ratio = -x[j] / dxv[j];
+        else if (dxv[j] > 0.0)
+            ratio = (u[j] - x[j]) / dxv[j];
+        else
+            continue;
+        if (ratio < ratioP) ratioP = ratio;  // a NaN ratio never wins
+    }
+
+    // dual ratio tests on z >= 0 and w >= 0
+    double ratioZ = inf, ratioW = inf;
+    for (int j = 0; j < n; ++j) {
+        if (dzv[j] < 0.0) {
+            const double ratio = -z[j] / dzv[j];
+            if (ratio < ratioZ) ratioZ = ratio;
+        }
+        if (dwv[j] < 0.0) {
+            const double ratio = -w[j] / dwv[j];
+            if (ratio < ratioW) ratioW = ratio;
+        }
+    }
+
+    stepP = std::min(1.0, rho * ratioP);
+    stepD = std::min({1.0, rho * ratioZ, rho * ratioW});
+}
+
+void Quorvex::min_update_newpoint() {
+    const int n = numVars;
+    const int m = numCons;
+    const double aP = alphaP;
+    const double aD = alphaD;
+
+#pragma omp parallel
+    {
+        int first, last;
+        min_static_range(n, first, last);
+        for (int j = first; j < last; ++j) x[j] += aP * dx[j];
+    }
+#pragma omp parallel
+    {
+        int first, last;
+        min_static_range(m, first, last);
+        for (int i = first; i < last; ++i) y[i] += aD * dy[i];
+    }
+#pragma omp parallel
+    {
+        int first, last;
+        min_static_range(n, first, last);
+        for (int j = first; j < last; ++j) z[j] += aD * dz[j];
+    }
+#pragma omp parallel
+    {
+        int first, last;
+        min_static_range(n, first, last);
+        for (int j = first; j < last; ++j) w[j] += aD * dw[j];
+    }
+
+    // Recentre each split pair x_p - x_q: the smaller part becomes 1, the
+    // difference and each product x z are kept.
+    for (int i = 0; i < num_split; ++i) {
+        const int p = split_plus[i];
+        const int q = split_minus[i];
+        const double delta = std::min(x[p], x[q]) - 1.0;
+        x[p] -= delta;
+        x[q] -= delta;
+        z[p] += delta * z[p] / x[p];
+        z[q] += delta * z[q] / x[q];
+    }
+}
+
+void Quorvex::min_test_newpoint() {
+    const double e = epsmach;
+    const double beta = 1.0 - 100.0 * e;
+    const int nB = numBlockVars;
+    const bool all_active = num_active_lnk == numLinkCons;
+    // j takes part in the repair: not free, and not the slack of a
+    // deactivated linking row
+    auto in_V = [&](int j) {
+        if (is_free[j]) return false;
+        return all_active || j < nB || active_lnk[j - nB];
+    };
+
+    bool changed = false;
+    for (int j = 0; j < numVars; ++j) {
+        if (!in_V(j)) continue;
+        if (x[j] <= 0.0) {
+            x[j] = std::min(u[j] * beta, e);
+            changed = true;
+        } else if (x[j] >= u[j]) {
+            x[j] = u[j] * beta;
+            changed = true;
+        }
+        if (z[j] <= 0.0) {
+            z[j] = e;
+            changed = true;
+        }
+    }
+    for (int i = 0; i < num_ub; ++i) {
+        const int j = ub_list[i];
+        if (in_V(j) && w[j] <= 0.0) {
+            w[j] = e;
+            changed = true;
+        }
+    }
+    if (changed) std::cerr << "Updated point out of bounds: small perturbations added" << std::endl;
+}

@@ -1,0 +1,296 @@
+// Setup of an interior-point solve: the thread count, the work storage and
+// the option-dependent starting state (min_initializations), the data
+// preparation (min_preprocess: sorted row-wise block matrices, repaired upper
+// bounds, the infinity value, the linking-constraint set and the bound
+// lists) and the norms of b and c that scale the infeasibilities.
+// Expects a problem in the standard form. Raises ERR_QUAD_NOT_PSD and
+// ERR_INFINITE_RHS (module Quorvexminimize); allocation failures pass on as
+// std::bad_alloc, leaving what was allocated to the next min_free_memory.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "Quorvex.h"
+#include "misc.h"
+
+namespace {
+
+template <class T>
+void release(T*& p) {
+    delete[] p;
+    p = nullptr;
+}
+
+// A zero-filled array of len doubles.
+double* zeros(int len) { return new double[len > 0 ? len : 0](); }
+
+}  // namespace
+
+void Quorvex::min_manage_threads() {
+    threads_used = (threads <= 1) ? 1 : std::min(threads, omp_get_max_threads());
+    omp_set_num_threads(threads_used);
+}
+
+void Quorvex::min_initializations() {
+    // Storage of an earlier call, also one that ended in an exception.
+    min_free_memory();
+
+    const int n = numVars;
+    const int m = numCons;
+    const int l = numLinkCons;
+    const int k = numBlocks;
+
+    wall_time = -1.0;
+    epsmach = r2mach();
+
+    // iterate, residuals, directions and scaling
+    release(x);
+    release(y);
+    release(z);
+    release(w);
+    x = zeros(n);
+    y = zeros(m + 1);
+    z = zeros(n);
+    w = zeros(n);
+    s = zeros(n);
+    rb = zeros(m);
+    rc = zeros(n);
+    rxz = zeros(n);
+    rsw = zeros(n);
+    dxdz = zeros(n);
+    dsdw = zeros(n);
+    dx = zeros(n);
+    dz = zeros(n);
+    dw = zeros(n);
+    dy = zeros(m + 1);
+    Theta = zeros(n);
+
+    // work matrices
+    Theta0 = new MatrixQuorvex(1);
+    double* theta0_diag = nullptr;
+    Theta0->create_diagonal_matrix(l, theta0_diag);
+    std::fill(theta0_diag, theta0_diag + l, 0.0);
+    A = new MatrixQuorvex(1);
+    D = new MatrixQuorvex(1);
+
+    if (typeobj == NONLINEAR) {
+        grad = zeros(n);
+        hess = zeros(n);
+    }
+
+    // normal-equation work
+    Ax = zeros(m + 1);
+    Aty = zeros(n);
+    r = zeros(n);
+    rhsdy = zeros(m + 1);
+    rhspcg = zeros(l);
+
+    // Per-block column work: with several threads every block has its own
+    // slice (at varOffset[b]); with one, the largest block fits.
+    const int nmat = sameN ? std::min(k, 1) : k;
+    int max_cols = 0, max_rows = 0;
+    for (int b = 0; b < nmat; ++b) {
+        max_cols = std::max(max_cols, N[b].n);
+        max_rows = std::max(max_rows, N[b].m);
+    }
+    const int col_len = (omp_get_max_threads() != 1) ? numBlockVars : max_cols;
+    col_work1 = zeros(col_len);
+    col_work2 = zeros(col_len);
+    row_work1 = zeros(1 + max_rows);
+    row_work2 = zeros(1 + max_rows);
+
+    // factor slots: one per block served by a matrix object
+    if (sameN) {
+        if (k > 0) N[0].num_sharing = k;
+    } else {
+        for (int b = 0; b < k; ++b) N[b].num_sharing = 1;
+    }
+    if (L != nullptr) {
+        if (sameL) {
+            if (k > 0) L[0].num_sharing = k;
+        } else {
+            for (int b = 0; b < k; ++b) L[b].num_sharing = 1;
+        }
+    }
+
+    pcg_r = zeros(l);
+    pcg_z = zeros(l);
+    pcg_p = zeros(l);
+
+    if (init_pcgtol == -1.0) init_pcgtol = (typeobj == LINEAR) ? PCG_TOL_LIN : PCG_TOL_QUAD;
+    pcg_tol = init_pcgtol;
+
+    CGit_total = 0;
+    if (type_reg == NO_REG) qreg = 0.0;
+    specrad = -1.0;
+
+    compute_ritz = show_specrad || zero_pivots != 2147483647 || type_comp_dy != FULL_CHOL;
+    if (compute_ritz) {
+        ritz_alpha = zeros(2 * l);
+        ritz_beta = zeros(2 * l);
+    }
+
+    // direction in force
+    if (type_direction == NEWTON)
+        current_direction = NEWTON;
+    else if (type_direction == AUTOMATIC)
+        current_direction =
+            (type_comp_dy == FULL_CHOL && typeobj != NONLINEAR) ? SECOND_ORDER : NEWTON;
+    else
+        current_direction = SECOND_ORDER;
+
+    princ_cos = princ_angle = -1.0;
+
+    // dy method in force
+    switch (type_comp_dy) {
+        case CHOL_PWRS_PCG:
+        case PWRS_THETA0_PCG:
+            current_comp_dy = CHOL_PWRS_PCG;
+            break;
+        case FULL_CHOL:
+            current_comp_dy = FULL_CHOL;
+            break;
+        case HYBRID_PCG:
+            current_comp_dy = HYBRID_PCG;
+            break;
+        case CHOL_THETA0_PCG:
+        case THETA0_PWRS_PCG:
+            current_comp_dy = CHOL_THETA0_PCG;
+            break;
+        case AUT_PWRSTHETA0_PCG:
+        case DYN_PWRSTHETA0_PCG:
+            min_compute_princ_angles(true, false, type_comp_angle);
+            current_comp_dy = (princ_angle > threshold_angle) ? CHOL_PWRS_PCG : CHOL_THETA0_PCG;
+            break;
+        default:
+            break;
+    }
+
+    pcg_failed = false;
+    blocks_factorized = false;
+    num_prec_switches = 0;
+}
+
+void Quorvex::min_preprocess() {
+    const int n = numVars;
+    const int m = numCons;
+    const int l = numLinkCons;
+    const int k = numBlocks;
+
+    // 1. general block and linking matrices sorted and packed by rows
+    auto prepare = [](MatrixQuorvex& M) {
+        if (M.type != GENERAL) return;
+        M.order_matrix();
+        if (M.is_colwise) M.column_wise_to_row_wise_format();
+    };
+    const int nN = sameN ? std::min(k, 1) : k;
+    for (int b = 0; b < nN; ++b) prepare(N[b]);
+    if (L != nullptr) {
+        const int nL = sameL ? std::min(k, 1) : k;
+        for (int b = 0; b < nL; ++b) prepare(L[b]);
+    }
+
+    // 2. upper bounds at or near zero
+    bool raised = false;
+    for (int j = 0; j < n; ++j) {
+        if (u[j] < epsmach) {
+            u[j] = epsmach;
+            raised = true;
+        }
+    }
+    if (raised)
+        std::cout << "Warning: close to 0 upper bounds replaced by epsmach=" << epsmach
+                  << std::endl;
+
+    // 3. convexity of a quadratic objective
+    if (typeobj == QUADRATIC)
+        for (int j = 0; j < n; ++j)
+            if (q[j] < 0.0) QUORVEX_THROW(ERR_QUAD_NOT_PSD, "Quorvexminimize");
+
+    // 4. every linking constraint active
+    release(active_lnk);
+    release(active_lnk_list);
+    release(inactive_lnk_list);
+    active_lnk = new bool[l];
+    active_lnk_list = new int[l];
+    inactive_lnk_list = new int[l];
+    for (int i = 0; i < l; ++i) {
+        active_lnk[i] = true;
+        active_lnk_list[i] = i;
+    }
+    num_active_lnk = l;
+    num_inactive_lnk = 0;
+    num_inactive_lnk_ub = 0;
+
+    // 5. free-variable lists of a problem that no conversion described
+    if (num_free == 0 && is_free == nullptr) {
+        release(not_free_list);
+        is_free = new bool[n];
+        not_free_list = new int[n];
+        for (int j = 0; j < n; ++j) {
+            is_free[j] = false;
+            not_free_list[j] = j;
+        }
+        num_not_free = n;
+    }
+
+    // 6. the infinity value
+    if (inf > 1e128) {
+        std::cout << "Infinity provided " << inf << " replaced by default infinity " << 1e128
+                  << std::endl;
+        inf = 1e128;
+    }
+
+    // 7. finite upper bounds counted, larger ones capped at infinity
+    num_ub = 0;
+    for (int j = 0; j < n; ++j) {
+        if (u[j] < inf) ++num_ub;
+        if (u[j] > inf) u[j] = inf;
+    }
+
+    // 8. bound lists, rebuilt from the current bounds on every call
+    release(ub_list);
+    release(no_ub_list);
+    ub_list = new int[num_ub];
+    no_ub_list = new int[n - num_ub];
+    int nub = 0;
+    num_no_ub = 0;
+    for (int j = 0; j < n; ++j) {
+        if (u[j] != inf)
+            ub_list[nub++] = j;
+        else if (!is_free[j])
+            no_ub_list[num_no_ub++] = j;
+    }
+
+    // 9. infinite right-hand sides
+    for (int i = 0; i < m; ++i)
+        if (rhs[i] >= inf) QUORVEX_THROW(ERR_INFINITE_RHS, "Quorvexminimize");
+}
+
+void Quorvex::min_normb_normc() {
+    const int l = numLinkCons;
+    if (num_active_lnk == l) {
+        normb = std::sqrt(norm2(numCons, rhs));
+        normc = (typeobj == NONLINEAR) ? 0.0 : std::sqrt(norm2(numVars, c));
+        return;
+    }
+    // block rows and columns, then the active linking rows and their slacks
+    double sb = norm2(numBlockCons, rhs);
+    for (int a = 0; a < num_active_lnk; ++a) {
+        const double v = rhs[numBlockCons + active_lnk_list[a]];
+        sb += v * v;
+    }
+    normb = std::sqrt(sb);
+    if (typeobj == NONLINEAR) {
+        normc = 0.0;
+        return;
+    }
+    double sc = norm2(numBlockVars, c);
+    for (int a = 0; a < num_active_lnk; ++a) {
+        const double v = c[numBlockVars + active_lnk_list[a]];
+        sc += v * v;
+    }
+    normc = std::sqrt(sc);
+}
