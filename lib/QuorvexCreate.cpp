@@ -1,0 +1,257 @@
+// Creating and validating a problem.
+//
+// create_problem (standard and general form) and the two constructors that
+// take the same arguments store the caller's block and linking matrices (as
+// pointers, not owned), validate the block structure, compute every
+// dimension and offset, and allocate the cost, bound and side arrays that
+// they hand back for the caller to fill. Creating a problem resets every
+// option to its default. check_sameN tests that a block matrix shared by all
+// blocks sees the same constraint types in every block, since the
+// conversion to the standard form edits it once, with block 0's sides.
+//
+// Failures: ExceptionQuorvex (module "Quorvex") with codes 14 to 19, 56 and
+// 57; sizes whose totals do not fit in an int raise the standard allocation
+// failure, like allocations do. create_problem leaves a partly built content
+// to the next release; the constructors release it and throw on.
+#include <climits>
+#include <exception>
+#include <new>
+
+#include "ExceptionQuorvex.h"
+#include "Quorvex.h"
+
+namespace {
+
+// A total computed in 64 bits; refused when it does not fit in an int.
+int checked_size(long long v) {
+    if (v < 0 || v > INT_MAX) throw std::bad_array_new_length();
+    return static_cast<int>(v);
+}
+
+double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
+
+// Stores the problem, validates it and allocates its vectors (the steps
+// shared by both forms of create_problem and by the constructors; the
+// caller has already released any previous content).
+void setup_problem(Quorvex& P, Quorvex::TYPE_PROBLEM typeobj, fobj_function fobj,
+                   void* userData, int numBlocks, bool sameN, MatrixQuorvex* N, bool sameL,
+                   MatrixQuorvex* L, bool general) {
+    P.initialize();
+    P.fobj = fobj;
+    P.userData = userData;
+    P.typeobj = typeobj;
+    P.numBlocks = numBlocks;
+    P.sameN = sameN;
+    P.sameL = sameL;
+    P.N = N;
+    P.L = L;
+    P.check_input_problem_and_compute_dimensions();
+
+    if (typeobj == Quorvex::LINEAR || typeobj == Quorvex::QUADRATIC) P.c = new_vector(P.numVars);
+    if (typeobj == Quorvex::QUADRATIC) P.q = new_vector(P.numVars);
+    if (general) P.l = new_vector(P.numVars);
+    P.u = new_vector(P.numVars);
+    if (general) P.lhs = new_vector(P.numCons);
+    P.rhs = new_vector(P.numCons);
+    if (general) P.instdForm = false;
+
+    // A splitting link ties copies of one variable: x^b - x^(b+1) + s = 0
+    // with a (nearly) zero slack.
+    if (L != nullptr && L[0].type == SPLITTING) {
+        for (int i = P.numBlockCons; i < P.numCons; ++i) {
+            P.rhs[i] = 1e-12;
+            if (general) P.lhs[i] = 0.0;
+        }
+        for (int j = P.numBlockVars; j < P.numVars; ++j) {
+            P.u[j] = 1e-12;
+            if (general) P.l[j] = 0.0;
+        }
+    }
+}
+
+}  // namespace
+
+void Quorvex::create_problem(TYPE_PROBLEM typeobj_, double*& c_, double*& q_,
+                             fobj_function fobj_, void* userData_, double*& u_, double*& rhs_,
+                             int numBlocks_, bool sameN_, MatrixQuorvex* N_, bool sameL_,
+                             MatrixQuorvex* L_) {
+    if (initialized) free_memory();
+    setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_, false);
+    c_ = c;
+    q_ = q;
+    u_ = u;
+    rhs_ = rhs;
+}
+
+void Quorvex::create_problem(TYPE_PROBLEM typeobj_, double*& c_, double*& q_,
+                             fobj_function fobj_, void* userData_, double*& l_, double*& u_,
+                             double*& lhs_, double*& rhs_, int numBlocks_, bool sameN_,
+                             MatrixQuorvex* N_, bool sameL_, MatrixQuorvex* L_) {
+    if (initialized) free_memory();
+    setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_, true);
+    c_ = c;
+    q_ = q;
+    l_ = l;
+    u_ = u;
+    lhs_ = lhs;
+    rhs_ = rhs;
+}
+
+Quorvex::Quorvex(TYPE_PROBLEM typeobj_, double*& c_, double*& q_, fobj_function fobj_,
+                 void* userData_, double*& u_, double*& rhs_, int numBlocks_, bool sameN_,
+                 MatrixQuorvex* N_, bool sameL_, MatrixQuorvex* L_) {
+    fobj = nullptr;
+    initialize();
+    try {
+        setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
+                      false);
+    } catch (const std::exception&) {
+        free_memory();
+        throw;
+    }
+    c_ = c;
+    q_ = q;
+    u_ = u;
+    rhs_ = rhs;
+}
+
+Quorvex::Quorvex(TYPE_PROBLEM typeobj_, double*& c_, double*& q_, fobj_function fobj_,
+                 void* userData_, double*& l_, double*& u_, double*& lhs_, double*& rhs_,
+                 int numBlocks_, bool sameN_, MatrixQuorvex* N_, bool sameL_,
+                 MatrixQuorvex* L_) {
+    fobj = nullptr;
+    initialize();
+    try {
+        setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
+                      true);
+    } catch (const std::exception&) {
+        free_memory();
+        throw;
+    }
+    c_ = c;
+    q_ = q;
+    l_ = l;
+    u_ = u;
+    lhs_ = lhs;
+    rhs_ = rhs;
+}
+
+void Quorvex::check_input_problem_and_compute_dimensions() {
+    if (typeobj == NONLINEAR && fobj == nullptr) QUORVEX_THROW(ERR_FOBJ_NULL, "Quorvex");
+    if (numBlocks <= 0) QUORVEX_THROW(ERR_NUM_BLOCKS, "Quorvex");
+    if (N == nullptr) QUORVEX_THROW(ERR_N_NULL, "Quorvex");
+    const int k = numBlocks;
+
+    delete[] varOffset;
+    varOffset = nullptr;
+    delete[] consOffset;
+    consOffset = nullptr;
+    varOffset = new int[static_cast<size_t>(k) + 1];
+    consOffset = new int[static_cast<size_t>(k) + 1];
+
+    // Block dimensions and offsets, summed in 64 bits.
+    if (sameN) {
+        const long long mb = N[0].m, nb = N[0].n;
+        numBlockCons = checked_size(k * mb);
+        numBlockVars = checked_size(k * nb);
+        for (int b = 0; b <= k; ++b) {
+            varOffset[b] = static_cast<int>(b * nb);
+            consOffset[b] = static_cast<int>(b * mb);
+        }
+    } else {
+        long long rows = 0, cols = 0;
+        varOffset[0] = consOffset[0] = 0;
+        for (int b = 0; b < k; ++b) {
+            rows = checked_size(rows + N[b].m);
+            cols = checked_size(cols + N[b].n);
+            consOffset[b + 1] = static_cast<int>(rows);
+            varOffset[b + 1] = static_cast<int>(cols);
+        }
+        numBlockCons = static_cast<int>(rows);
+        numBlockVars = static_cast<int>(cols);
+    }
+
+    if (L == nullptr) {
+        numLinkCons = 0;
+    } else if (L[0].type == SPLITTING) {
+        numLinkCons = L[0].m;
+        if (!sameL) QUORVEX_THROW(ERR_SPLITTING_SAMEL, "Quorvex");
+        // One link object serves all blocks: its block count must be the
+        // problem's and its range a nonempty range of columns of every block.
+        const int first = L[0].first_split_var, last = L[0].last_split_var;
+        const int cols0 = N[0].n;
+        if (first < 0 || first >= cols0 || last < 0 || last >= cols0 || first > last ||
+            L[0].num_blocks != k)
+            QUORVEX_THROW(ERR_SPLITTING_RANGE, "Quorvex");
+        if (!sameN)
+            for (int b = 1; b < k; ++b)
+                if (first >= N[b].n || last >= N[b].n)
+                    QUORVEX_THROW(ERR_SPLITTING_RANGE, "Quorvex");
+    } else {
+        numLinkCons = L[0].m;
+        if (L[0].n != N[0].n) QUORVEX_THROW(ERR_L_COLUMNS, "Quorvex");
+        if (sameL) {
+            // One linking matrix for blocks of their own sizes: every block
+            // needs the columns of L[0].
+            if (!sameN)
+                for (int b = 1; b < k; ++b)
+                    if (N[b].n != L[0].n) QUORVEX_THROW(ERR_L_COLUMNS, "Quorvex");
+        } else {
+            for (int b = 1; b < k; ++b) {
+                if (L[b].m != numLinkCons) QUORVEX_THROW(ERR_L_ROWS, "Quorvex");
+                if (L[b].n != (sameN ? N[0].n : N[b].n)) QUORVEX_THROW(ERR_L_COLUMNS, "Quorvex");
+            }
+        }
+    }
+
+    numCons = checked_size(static_cast<long long>(numBlockCons) + numLinkCons);
+    numVars = checked_size(static_cast<long long>(numBlockVars) + numLinkCons);
+}
+
+void Quorvex::check_sameN() {
+    // Only a shared block matrix in the general form has sides to compare.
+    if (!sameN || lhs == nullptr) return;
+    const int m = N[0].m;
+    const int k = numBlocks;
+    if (k <= 1 || m <= 0) return;
+    auto free_sides = [this](double lo, double up) { return lo == -inf && up == inf; };
+    // Free rows of each block, in row order; block 0's row h is compared
+    // with row h of every other block.
+    int* free_count = new int[static_cast<size_t>(k)]();
+    bool* free_row = nullptr;
+    try {
+        free_row = new bool[static_cast<size_t>(k) * m];
+        for (int h = 0; h < m; ++h) {
+            const double t = lhs[h], s = rhs[h];
+            const bool free0 = free_sides(t, s);
+            free_row[h] = free0;
+            if (free0) ++free_count[0];
+            for (int j = 1; j < k; ++j) {
+                const size_t row = static_cast<size_t>(j) * m + h;
+                const double w = lhs[row], v = rhs[row];
+                const bool freej = free_sides(w, v);
+                if ((t == s) != (w == v) || (t < s && w > v) || (t > s && w < v))
+                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                // A ">=" row (infinite rhs) becomes a surplus column, a "<="
+                // or range row a slack column: the shared matrix gets one of
+                // the two, so bounded rows must agree on it in every block.
+                if (!free0 && !freej && t != s && (s == inf) != (v == inf))
+                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                free_row[row] = freej;
+                if (freej) ++free_count[j];
+            }
+        }
+        for (int j = 1; j < k; ++j)
+            if (free_count[j] != free_count[0]) QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+        for (int j = 1; j < k; ++j)
+            for (int h = 0; h < m; ++h)
+                if (free_row[static_cast<size_t>(j) * m + h] != free_row[h])
+                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+    } catch (const std::exception&) {
+        delete[] free_count;
+        delete[] free_row;
+        throw;
+    }
+    delete[] free_count;
+    delete[] free_row;
+}
