@@ -1,5 +1,15 @@
-// Lifecycle of the standard-form record.
+// The standard-form record: lifecycle and the maps between the untransformed
+// and the transformed numbering of the variables.
+//
+// Every map walks the untransformed index k, the transformed position t and
+// the record list together: a record of a new variable (origIndex -1) at t
+// makes the walk skip t; a record whose origIndex is k applies its type to
+// the pair (k, t); any other pair maps one to one.
 #include "StdForm.h"
+
+#include <algorithm>
+
+#include "ExceptionQuorvex.h"
 
 StdForm::StdForm()
     : nOrig(0), nStd(0), mStd(0), numTransforms(0), origIndex(nullptr), stdIndex(nullptr),
@@ -18,4 +28,235 @@ StdForm::~StdForm() {
     delete[] hessOrig;
     delete[] zOrig;
     delete[] wOrig;
+}
+
+namespace {
+
+// Calls visit(t, k, rec) for every transformed position t, with k the
+// untransformed variable at t (-1 for a new variable) and rec the record at
+// t (nullptr when none).
+template <class Visit>
+void walk(const StdForm& sf, Visit visit) {
+    int k = 0;
+    int ri = 0;
+    for (int t = 0; t < sf.nStd; ++t) {
+        const StdForm::Transform* rec = nullptr;
+        int orig = k;
+        if (ri < sf.numTransforms && sf.stdIndex[ri] == t) {
+            rec = &sf.transforms[ri];
+            orig = sf.origIndex[ri];
+            ++ri;
+        }
+        visit(t, orig, rec);
+        if (orig >= 0) ++k;
+    }
+}
+
+void ensure(double*& p, int len) {
+    if (p == nullptr) p = new double[std::max(0, len)];
+}
+
+}  // namespace
+
+void StdForm::transformed_to_original_primal_variables(double* x) {
+    ensure(xOrig, nOrig);
+    walk(*this, [&](int t, int k, const Transform* rec) {
+        if (k < 0) return;
+        if (rec == nullptr) {
+            xOrig[k] = x[t];
+            return;
+        }
+        switch (rec->type) {
+            case SHIFTED: xOrig[k] = x[t] + rec->value; break;
+            case REFLECTED: xOrig[k] = rec->value - x[t]; break;
+            case SPLIT_PLUS: xOrig[k] = x[t] - x[rec->index]; break;
+            default: xOrig[k] = x[t]; break;
+        }
+    });
+}
+
+void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess, void* data) {
+    transformed_to_original_primal_variables(x);
+    ensure(gradOrig, nOrig);
+    ensure(hessOrig, nOrig);
+    fobjOrig(nOrig, xOrig, f, gradOrig, hessOrig, data);
+    walk(*this, [&](int t, int k, const Transform* rec) {
+        const int type = rec ? rec->type : -1;
+        switch (type) {
+            case -1:
+            case SHIFTED:
+                grad[t] = gradOrig[k];
+                hess[t] = hessOrig[k];
+                break;
+            case REFLECTED:
+                grad[t] = -gradOrig[k];
+                hess[t] = hessOrig[k];
+                break;
+            case SPLIT_PLUS:
+                if (!(hessOrig[k] == 0.0)) QUORVEX_THROW(ERR_SPLIT_VAR_HESSIAN, "StdForm");
+                grad[t] = gradOrig[k];
+                hess[t] = 0.0;
+                grad[rec->index] = -gradOrig[k];
+                hess[rec->index] = 0.0;
+                break;
+            case SPLIT_MINUS: break;  // written by its SPLIT_PLUS
+            default:                  // SLACK, SURPLUS
+                grad[t] = 0.0;
+                hess[t] = 0.0;
+                break;
+        }
+    });
+}
+
+void StdForm::original_to_transformed_primal_variables(double*& xStd, double* x) {
+    xStd = new double[std::max(0, nStd)];
+    walk(*this, [&](int t, int k, const Transform* rec) {
+        const int type = rec ? rec->type : -1;
+        switch (type) {
+            case -1: xStd[t] = x[k]; break;
+            case SHIFTED: xStd[t] = x[k] - rec->value; break;
+            case REFLECTED: xStd[t] = rec->value - x[k]; break;
+            case SPLIT_PLUS: xStd[t] = x[k]; break;
+            default: xStd[t] = 0.0; break;  // SPLIT_MINUS, SLACK, SURPLUS
+        }
+    });
+}
+
+void StdForm::transform_linear_and_quadratic_cost(double*& c, double*& q, double& constant) {
+    double* cn = new double[std::max(0, nStd)];
+    double* qn = nullptr;
+    if (q != nullptr) {
+        try {
+            qn = new double[std::max(0, nStd)];
+        } catch (const std::exception&) {
+            delete[] cn;
+            throw;
+        }
+    }
+    walk(*this, [&](int t, int k, const Transform* rec) {
+        const int type = rec ? rec->type : -1;
+        double ct = 0.0, qt = 0.0;
+        switch (type) {
+            case -1:
+            case SPLIT_PLUS:
+                ct = c[k];
+                if (q) qt = q[k];
+                break;
+            case SHIFTED: {
+                const double v = rec->value;
+                if (q) {
+                    ct = q[k] * v + c[k];
+                    qt = q[k];
+                    constant += 0.5 * q[k] * v * v + c[k] * v;
+                } else {
+                    ct = c[k];
+                    constant += c[k] * v;
+                }
+                break;
+            }
+            case REFLECTED: {
+                const double v = rec->value;
+                if (q) {
+                    ct = -q[k] * v - c[k];
+                    qt = q[k];
+                    constant += 0.5 * q[k] * v * v + c[k] * v;
+                } else {
+                    ct = -c[k];
+                    constant += c[k] * v;
+                }
+                break;
+            }
+            case SPLIT_MINUS:
+                ct = -c[rec->index];
+                if (q) qt = q[rec->index];
+                break;
+            default: break;  // SLACK, SURPLUS: zero costs
+        }
+        cn[t] = ct;
+        if (qn) qn[t] = qt;
+    });
+    delete[] c;
+    c = cn;
+    if (q != nullptr) {
+        delete[] q;
+        q = qn;
+    }
+}
+
+void StdForm::original_to_transformed_names(std::string*& varsOut, std::string* vars,
+                                            std::string*& consOut, std::string* cons) {
+    // Names are single words: a composed name ends at its first blank.
+    auto word = [](const std::string& s) { return s.substr(0, s.find_first_of(" \t\n\r\f\v")); };
+    if (vars != nullptr) {
+        std::string* out = new std::string[std::max(0, nStd)];
+        int slacks = 0, surpluses = 0;
+        walk(*this, [&](int t, int k, const Transform* rec) {
+            const int type = rec ? rec->type : -1;
+            switch (type) {
+                case -1: out[t] = vars[k]; break;
+                case SHIFTED: out[t] = word(vars[k] + "~"); break;
+                case REFLECTED: out[t] = word("-" + vars[k] + "~"); break;
+                case SPLIT_PLUS:
+                    out[t] = word(vars[k] + "+");
+                    out[rec->index] = word(vars[k] + "-");
+                    break;
+                case SPLIT_MINUS: break;
+                case SLACK: out[t] = "Slack" + std::to_string(++slacks); break;
+                case SURPLUS: out[t] = "Surplus" + std::to_string(++surpluses); break;
+                default: break;
+            }
+        });
+        varsOut = out;
+    }
+    if (cons != nullptr) {
+        std::string* out = new std::string[std::max(0, mStd)];
+        const int removed = removedCons ? static_cast<int>(removedCons->size()) : 0;
+        int next = 0, ri = 0;
+        for (int i = 0; i < mStd + removed; ++i) {
+            if (ri < removed && (*removedCons)[ri] == i) {
+                ++ri;
+                continue;
+            }
+            out[next++] = cons[i];
+        }
+        consOut = out;
+    }
+}
+
+void StdForm::transformed_to_original_dual_variables(double* y, double* z, double* w) {
+    const int removed = removedCons ? static_cast<int>(removedCons->size()) : 0;
+    ensure(yOrig, mStd + removed);
+    ensure(zOrig, nOrig);
+    ensure(wOrig, nOrig);
+    int next = 0, ri = 0;
+    for (int i = 0; i < mStd + removed; ++i) {
+        if (ri < removed && (*removedCons)[ri] == i) {
+            yOrig[i] = 0.0;
+            ++ri;
+        } else {
+            yOrig[i] = y[next++];
+        }
+    }
+    walk(*this, [&](int t, int k, const Transform* rec) {
+        if (k < 0) return;
+        const int type = rec ? rec->type : -1;
+        switch (type) {
+            case REFLECTED:
+                zOrig[k] = 0.0;
+                wOrig[k] = z[t];
+                break;
+            case SPLIT_PLUS: zOrig[k] = wOrig[k] = 0.0; break;
+            default:
+                zOrig[k] = z[t];
+                wOrig[k] = w[t];
+                break;
+        }
+    });
+}
+
+void StdForm::delete_new_variables(double*& out, double* v) {
+    out = new double[std::max(0, nOrig)];
+    walk(*this, [&](int t, int k, const Transform*) {
+        if (k >= 0) out[k] = v[t];
+    });
 }

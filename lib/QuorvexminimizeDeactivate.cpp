@@ -1,0 +1,88 @@
+// Deactivation of linking constraints. From the third iteration on, a
+// linking constraint whose slack lies well inside its bounds, whose
+// multiplier is near zero and whose slack costs nothing is removed from the
+// rest of the solve: slack, multiplier and directions are fixed at 0. A
+// removal is final for the call. Also the save and restore of one linking
+// row (values in each linking matrix's packed row-wise form).
+#include <cmath>
+#include <iostream>
+
+#include "Quorvex.h"
+
+void Quorvex::min_update_inactivelnk() {
+    // 1. nothing to do for these problems and methods
+    if (typeobj == NONLINEAR || current_comp_dy == FULL_CHOL || gap > 1.0 ||
+        num_active_lnk == 0)
+        return;
+
+    // 2.-4. walk the active constraints, compacting the list in place
+    int kept = 0;
+    int removed = 0;
+    for (int k = 0; k < num_active_lnk; ++k) {
+        const int i = active_lnk_list[k];
+        const int j = numBlockVars + i;
+        const int row = numBlockCons + i;
+        const double ub = u[j];
+        const bool costless = c[j] == 0.0 && (typeobj != QUADRATIC || q[j] == 0.0);
+        if (x[j] > 0.1 * ub && x[j] < 0.9 * ub && std::fabs(y[row]) < 0.01 && costless &&
+            ub > 0.1) {
+            active_lnk[i] = false;
+            inactive_lnk_list[num_inactive_lnk++] = i;
+            if (ub < inf) ++num_inactive_lnk_ub;
+            x[j] = y[row] = z[j] = w[j] = s[j] = dy[row] = 0.0;
+            ++removed;
+        } else {
+            active_lnk_list[kept++] = i;
+        }
+    }
+    // 5. count and report
+    num_active_lnk -= removed;
+    if (removed >= 1) std::cout << "Removed Linking Constraints= " << removed << std::endl;
+}
+
+void Quorvex::min_backup_inactive(int row) {
+    const int nmat = sameL ? 1 : numBlocks;
+    if (num_backup_lnk == cap_backup_lnk) {
+        const int cap = cap_backup_lnk > 0 ? 2 * cap_backup_lnk : 4;
+        LinkRowBackup* grown = new LinkRowBackup[cap];
+        for (int i = 0; i < num_backup_lnk; ++i) grown[i] = backup_lnk[i];
+        delete[] backup_lnk;
+        backup_lnk = grown;
+        cap_backup_lnk = cap;
+    }
+    LinkRowBackup rec{row, rhs[numBlockCons + row], 0, new double*[nmat]};
+    try {
+        for (int b = 0; b < nmat; ++b) {
+            const MatrixQuorvex& Lb = L[b];
+            const int start = Lb.inirowa[row];
+            const int len = Lb.inirowa[row + 1] - start;
+            rec.saved_values[b] = new double[len];
+            ++rec.num_saved;
+            for (int k = 0; k < len; ++k) rec.saved_values[b][k] = Lb.a[start + k];
+        }
+    } catch (const std::exception&) {
+        for (int b = 0; b < rec.num_saved; ++b) delete[] rec.saved_values[b];
+        delete[] rec.saved_values;
+        throw;
+    }
+    backup_lnk[num_backup_lnk++] = rec;
+}
+
+void Quorvex::min_restore_inactive(int row) {
+    int found = -1;
+    for (int i = 0; i < num_backup_lnk && found < 0; ++i)
+        if (backup_lnk[i].row == row) found = i;
+    if (found < 0) return;
+    LinkRowBackup& rec = backup_lnk[found];
+    rhs[numBlockCons + row] = rec.saved_rhs;
+    for (int b = 0; b < rec.num_saved; ++b) {
+        MatrixQuorvex& Lb = L[b];
+        const int start = Lb.inirowa[row];
+        const int len = Lb.inirowa[row + 1] - start;
+        for (int k = 0; k < len; ++k) Lb.a[start + k] = rec.saved_values[b][k];
+        delete[] rec.saved_values[b];
+    }
+    delete[] rec.saved_values;
+    for (int i = found; i + 1 < num_backup_lnk; ++i) backup_lnk[i] = backup_lnk[i + 1];
+    --num_backup_lnk;
+}
