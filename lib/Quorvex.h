@@ -15,12 +15,7 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "StdForm.h"
-
-// Conjugate-gradient callbacks: product with the operator and application
-// of the preconditioner; 0 means success. data is the solver object.
-typedef int (*PCG_Hv_function)(int n, double* v, double* Hv, void* data);
-typedef int (*PCG_Hz_eq_r_function)(int n, double* z, double* r, PCG_Hv_function Hv,
-                                    void* data);
+#include "pcg.h"  // conjugate-gradient callbacks PCG_Hv_function, PCG_Hz_eq_r_function
 
 class Quorvex {
 public:

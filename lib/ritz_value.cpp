@@ -28,10 +28,3 @@ int ritz_value(int k, double* alpha, double* beta) {
     dsterf_(&k, alpha, beta, &info);
     return info;
 }
-
-double ritz_spectral_radius(double lambda, int m) {
-    if (m <= 1) return 1.0 - lambda;
-    if (!(lambda < 1.0)) return 0.0;
-    if (m == 2) return std::sqrt(1.0 - lambda);
-    return std::pow(1.0 - lambda, 1.0 / m);
-}

@@ -1,6 +1,6 @@
 // ritz_value: Ritz values of the preconditioned operator from the recorded
-// coefficients of k conjugate-gradient steps (pcg.h), and the spectral-radius
-// estimate of the power-series preconditioner's iteration derived from them.
+// coefficients of k conjugate-gradient steps (pcg.h). The solver takes the
+// smallest to estimate the spectral radius of its power-series iteration.
 //
 // The CG coefficients alpha_i, beta_i define the k x k symmetric tridiagonal
 // matrix of the equivalent Lanczos process,
@@ -16,10 +16,5 @@
 // eigenvalue iteration did not converge, < 0 for an illegal argument (k < 0).
 // k = 0 touches nothing and returns 0.
 int ritz_value(int k, double* alpha, double* beta);
-
-// Spectral radius of the power-series iteration with m terms, from the
-// smallest Ritz value lambda: 1 - lambda for m = 1 (also for m <= 0, which is
-// no valid term count), else (1 - lambda)^(1/m) when lambda < 1 and 0 otherwise.
-double ritz_spectral_radius(double lambda, int m);
 
 #endif

@@ -348,20 +348,3 @@ TEST(RitzValue, EmptyAndIllegalOrders) {
     EXPECT_EQ(alpha[0], 7.0);
     EXPECT_EQ(beta[0], 8.0);
 }
-
-TEST(RitzValue, SpectralRadiusOfPowerSeries) {
-    struct Case {
-        double lambda;
-        int m;
-        double want;
-    };
-    const Case cases[] = {
-        {1.2, 1, -0.2},  {0.4, 1, 0.6},       {1.2, 3, 0.0},
-        {0.19, 2, 0.9},  {1.0, 2, 0.0},       {0.875, 3, 0.5},
-        {1.5, 4, 0.0},   {0.4, 0, 0.6},       {0.4, -2, 0.6},  // m <= 0 counts as 1
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(ritz_spectral_radius(c.lambda, c.m), c.want, 1e-15)
-            << "lambda " << c.lambda << " m " << c.m;
-    EXPECT_EQ(ritz_spectral_radius(std::numeric_limits<double>::quiet_NaN(), 2), 0.0);
-}
