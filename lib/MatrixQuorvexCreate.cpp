@@ -2,7 +2,9 @@
 // fixes type and sizes, allocates the arrays of the type and hands them back
 // for the caller to fill; the block keeps owning them. Arguments are not
 // validated here (the problem object checks the block structure); a
-// negative size fails at its allocation.
+// negative size fails at its allocation, and a size computed from the
+// arguments (2*size, (k-1)*split_size, m*c, ...) that does not fit in an int
+// raises the standard allocation failure instead of wrapping.
 #include <climits>
 #include <cstddef>
 #include <new>
