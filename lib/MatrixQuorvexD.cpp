@@ -7,7 +7,8 @@
 // analysis builds, once per run, the pattern and the coefficient products
 // l_ij*l_i'j; a compute fills the values for each new Theta in time
 // proportional to the stored contributions. Deactivated rows become unit
-// rows (the tridiagonal form ignores the active flags).
+// rows in the diagonal and general forms; the tridiagonal form does not
+// read the active flags.
 //
 // Failure: ERR_OUT_OF_MEMORY ("MatrixQuorvex") when a growable D list cannot
 // be allocated, grown or shrunk; the list then keeps its previous array, and
@@ -207,7 +208,7 @@ void MatrixQuorvex::compute_D_tridiag_shifted(int k, bool sameL, MatrixQuorvex* 
                                               double* Theta) {
     (void)sameL;
     (void)L;
-    (void)active_lnk;  // a splitting link's rows are never deactivated
+    (void)active_lnk;  // not consulted: every row keeps its Theta sums and couplings
     const int s = shift;
     const int f = first_split_var;
     const double* theta_slack = Theta + varOffset[k];
