@@ -250,7 +250,8 @@ void Quorvex::min_preprocess() {
         if (u[j] > inf) u[j] = inf;
     }
 
-    // 8. bound lists, rebuilt from the current bounds on every call
+    // 8. bound lists, rebuilt from the current bounds on every call (the
+    //    test matches the count above, so the lists cannot overflow)
     release(ub_list);
     release(no_ub_list);
     ub_list = new int[num_ub];
@@ -258,7 +259,7 @@ void Quorvex::min_preprocess() {
     int nub = 0;
     num_no_ub = 0;
     for (int j = 0; j < n; ++j) {
-        if (u[j] != inf)
+        if (u[j] < inf)
             ub_list[nub++] = j;
         else if (!is_free[j])
             no_ub_list[num_no_ub++] = j;
