@@ -4,131 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Quorvex.h"
 
+#include "dense_problem.h"
+
 namespace {
 
-// A problem built from dense blocks: every block has the same dense N_b
-// (given per block) and optional dense linking rows L_b.
-struct DenseProblem {
-    int k = 1;
-    bool sameN = false;
-    std::vector<std::vector<double>> Nd;  // per block (one when sameN): m x n row-major
-    int m = 0, n = 0;
-    int l = 0;
-    std::vector<std::vector<double>> Ld;  // per block: l x n row-major
-    std::vector<double> c, q, u, rhs;     // over all variables / constraints
-    Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR;
-};
-
-void make_general(MatrixQuorvex& M, int rows, int cols, const std::vector<double>& dense) {
-    int cnt = 0;
-    for (double v : dense) cnt += v != 0.0;
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(rows, cols, cnt, ir, ic, a);
-    int p = 0;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            if (dense[i * cols + j] != 0.0) ir[p] = i, ic[p] = j, a[p] = dense[i * cols + j], ++p;
-}
-
-struct Built {
-    std::vector<MatrixQuorvex> N, L;
-    Quorvex p;
-};
-
-void build(const DenseProblem& d, Built& out) {
-    out.N = std::vector<MatrixQuorvex>(d.sameN ? 1 : d.k);
-    for (size_t b = 0; b < out.N.size(); ++b) make_general(out.N[b], d.m, d.n, d.Nd[b]);
-    if (d.l > 0) {
-        out.L = std::vector<MatrixQuorvex>(d.k);
-        for (int b = 0; b < d.k; ++b) make_general(out.L[b], d.l, d.n, d.Ld[b]);
-    }
-    double *c, *q, *u, *rhs;
-    out.p.create_problem(d.type, c, q, nullptr, nullptr, u, rhs, d.k, d.sameN, out.N.data(),
-                         false, d.l > 0 ? out.L.data() : nullptr);
-    for (int j = 0; j < out.p.numVars; ++j) {
-        c[j] = d.c[j];
-        u[j] = d.u[j];
-        if (q) q[j] = d.q[j];
-    }
-    for (int i = 0; i < out.p.numCons; ++i) rhs[i] = d.rhs[i];
-}
-
-// The dense constraint matrix [blockdiag(N) 0; L I] of a DenseProblem.
-std::vector<double> dense_A(const DenseProblem& d) {
-    const int rows = d.k * d.m + d.l, cols = d.k * d.n + d.l;
-    std::vector<double> A(rows * cols, 0.0);
-    for (int b = 0; b < d.k; ++b) {
-        const std::vector<double>& Nb = d.Nd[d.sameN ? 0 : b];
-        for (int i = 0; i < d.m; ++i)
-            for (int j = 0; j < d.n; ++j) A[(b * d.m + i) * cols + b * d.n + j] = Nb[i * d.n + j];
-        for (int i = 0; i < d.l; ++i)
-            for (int j = 0; j < d.n; ++j)
-                A[(d.k * d.m + i) * cols + b * d.n + j] = d.Ld[b][i * d.n + j];
-    }
-    for (int i = 0; i < d.l; ++i) A[(d.k * d.m + i) * cols + d.k * d.n + i] = 1.0;
-    return A;
-}
-
-// Optimality conditions of the solution left in the object, evaluated with
-// the dense matrix: A x = b, c + Q x - A'y - z + w = 0, complementarity,
-// bounds.
-void expect_optimal(const DenseProblem& d, const Quorvex& p, double tol) {
-    const std::vector<double> A = dense_A(d);
-    const int rows = p.numCons, cols = p.numVars;
-    double bnorm = 1.0;
-    for (int i = 0; i < rows; ++i) bnorm = std::max(bnorm, std::fabs(d.rhs[i]));
-    // A deactivated linking row has left the problem with its slack: only the
-    // row's original range b - u_s <= L x <= b must still hold.
-    auto removed = [&](int i) {
-        return i >= p.numBlockCons && p.active_lnk && !p.active_lnk[i - p.numBlockCons];
-    };
-    for (int i = 0; i < rows; ++i) {
-        double ax = 0.0;
-        for (int j = 0; j < cols; ++j) ax += A[i * cols + j] * p.x[j];
-        if (removed(i)) {
-            const double lx = ax - p.x[p.numBlockVars + i - p.numBlockCons];
-            EXPECT_LE(lx, d.rhs[i] + tol * bnorm) << "row " << i;
-            EXPECT_GE(lx, d.rhs[i] - d.u[p.numBlockVars + i - p.numBlockCons] - tol * bnorm);
-        } else {
-            EXPECT_NEAR(ax, d.rhs[i], tol * bnorm) << "row " << i;
-        }
-    }
-    for (int j = 0; j < cols; ++j) {
-        if (j >= p.numBlockVars && removed(p.numBlockCons + j - p.numBlockVars)) continue;
-        double aty = 0.0;
-        for (int i = 0; i < rows; ++i) aty += A[i * cols + j] * p.y[i];
-        const double g = d.c[j] + (d.type == Quorvex::QUADRATIC ? d.q[j] * p.x[j] : 0.0);
-        EXPECT_NEAR(g - aty - p.z[j] + p.w[j], 0.0, tol * (1.0 + std::fabs(g))) << "col " << j;
-        EXPECT_GE(p.x[j], -tol);
-        EXPECT_LE(p.x[j], d.u[j] + tol);
-        EXPECT_LE(p.x[j] * p.z[j], tol * (1.0 + std::fabs(p.primal_obj)));
-        EXPECT_LE((d.u[j] - p.x[j]) * p.w[j], tol * (1.0 + std::fabs(p.primal_obj)));
-    }
-}
-
-// Two blocks x_b = (a_b, 1 - a_b) with costs (1, 2) tied by a_0 + a_1 + s = 1.5:
-// the optimum is 4 - 1.5 = 2.5 (worked by hand).
-DenseProblem linked_lp(bool sameN) {
-    DenseProblem d;
-    d.k = 2;
-    d.sameN = sameN;
-    d.m = 1;
-    d.n = 2;
-    d.Nd = sameN ? std::vector<std::vector<double>>{{1, 1}}
-                 : std::vector<std::vector<double>>{{1, 1}, {2, 2}};
-    d.l = 1;
-    d.Ld = {{1, 0}, {1, 0}};
-    d.c = {1, 2, 1, 2, 0};
-    d.u = {10, 10, 10, 10, 10};
-    d.rhs = {1, sameN ? 1.0 : 2.0, 1.5};
-    return d;
-}
+using namespace testprob;
 
 TEST(Minimize, LinkedLpReachesHandKnownOptimum) {
     for (bool sameN : {false, true}) {
@@ -145,76 +31,6 @@ TEST(Minimize, LinkedLpReachesHandKnownOptimum) {
         expect_optimal(d, bp.p, 1e-5);
         EXPECT_GE(bp.p.wall_time, 0.0);
     }
-}
-
-// k copies of min sum_j x_j^2 / 2 * qscale s.t. x_0 + x_1 = 1, optionally tied by
-// x_{b,0} summed over the blocks + s = k * 0.5 (non-binding at the optimum
-// x_b = (0.5, 0.5)); optimum k * 0.25 * qscale.
-DenseProblem separable_qp(int k, bool link, bool sameN, double qscale) {
-    DenseProblem d;
-    d.type = Quorvex::QUADRATIC;
-    d.k = k;
-    d.sameN = sameN;
-    d.m = 1;
-    d.n = 2;
-    d.Nd = std::vector<std::vector<double>>(sameN ? 1 : k, std::vector<double>{1, 1});
-    d.l = link ? 1 : 0;
-    d.Ld = std::vector<std::vector<double>>(k, std::vector<double>{1, 0});
-    const int nv = k * 2 + d.l;
-    d.c.assign(nv, 0.0);
-    d.q.assign(nv, qscale);
-    d.u.assign(nv, 10.0);
-    d.rhs.assign(k, 1.0);
-    if (link) {
-        d.q[nv - 1] = 0.0;
-        d.rhs.push_back(0.5 * k + 1.0);  // slack 1 at the optimum
-    }
-    return d;
-}
-
-// A random feasible LP with k blocks of 3 x 5 and 2 linking rows; the
-// point x = 1 is interior, costs are positive.
-DenseProblem random_lp(int k, bool sameN, unsigned seed) {
-    DenseProblem d;
-    d.k = k;
-    d.sameN = sameN;
-    d.m = 3;
-    d.n = 5;
-    d.l = 2;
-    unsigned state = seed;
-    auto next = [&]() {
-        state = state * 1103515245u + 12345u;
-        return ((state >> 16) & 0x7fff) / 32768.0;
-    };
-    for (int b = 0; b < (sameN ? 1 : k); ++b) {
-        std::vector<double> Nb(15, 0.0);
-        for (int i = 0; i < 3; ++i) {
-            Nb[i * 5 + i] = 2.0;
-            for (int j = 3; j < 5; ++j) Nb[i * 5 + j] = next() < 0.6 ? 0.5 + next() : 0.0;
-        }
-        d.Nd.push_back(Nb);
-    }
-    for (int b = 0; b < k; ++b) {
-        std::vector<double> Lb(10, 0.0);
-        for (int j = 0; j < 5; ++j) Lb[(j % 2) * 5 + j] = next() < 0.5 ? 1.0 : 0.0;
-        d.Ld.push_back(Lb);
-    }
-    const int nv = k * 5 + 2;
-    for (int j = 0; j < nv; ++j) d.c.push_back(j < k * 5 ? 0.1 + next() : 0.0);
-    d.u.assign(nv, 4.0);
-    const std::vector<double> A = dense_A(d);
-    for (int i = 0; i < k * 3 + 2; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < nv; ++j) sum += A[i * nv + j];
-        d.rhs.push_back(sum);
-    }
-    return d;
-}
-
-std::string solve_quietly(Built& bp, int& status) {
-    testing::internal::CaptureStdout();
-    status = bp.p.minimize();
-    return testing::internal::GetCapturedStdout();
 }
 
 TEST(Minimize, SmallProblemsReachOptimalityWithEveryMethod) {
@@ -256,44 +72,6 @@ TEST(Minimize, SmallProblemsReachOptimalityWithEveryMethod) {
         EXPECT_NEAR(objective[0], objective[1], 1e-6 * (1.0 + std::fabs(objective[0])))
             << c.name;
     }
-}
-
-// Runs the setup of a solve and the scaling of its first iteration.
-void prepare_first_iteration(Quorvex& p) {
-    p.min_manage_threads();
-    p.min_initializations();
-    p.min_preprocess();
-    p.min_normb_normc();
-    p.min_starting_point();
-    p.min_compute_s();
-    p.min_KKT_residuals();
-    p.mu0 = p.mu;
-    p.min_objective_functions_linquad();
-    p.min_compute_Theta();
-}
-
-// Dense Gaussian elimination with partial pivoting: solves M v = rhs.
-std::vector<double> dense_solve(std::vector<double> M, std::vector<double> rhs) {
-    const int n = static_cast<int>(rhs.size());
-    for (int col = 0; col < n; ++col) {
-        int piv = col;
-        for (int i = col + 1; i < n; ++i)
-            if (std::fabs(M[i * n + col]) > std::fabs(M[piv * n + col])) piv = i;
-        for (int j = 0; j < n; ++j) std::swap(M[col * n + j], M[piv * n + j]);
-        std::swap(rhs[col], rhs[piv]);
-        for (int i = col + 1; i < n; ++i) {
-            const double f = M[i * n + col] / M[col * n + col];
-            for (int j = col; j < n; ++j) M[i * n + j] -= f * M[col * n + j];
-            rhs[i] -= f * rhs[col];
-        }
-    }
-    std::vector<double> v(n);
-    for (int i = n - 1; i >= 0; --i) {
-        double sum = rhs[i];
-        for (int j = i + 1; j < n; ++j) sum -= M[i * n + j] * v[j];
-        v[i] = sum / M[i * n + i];
-    }
-    return v;
 }
 
 TEST(Minimize, NewtonDirectionEqualsDenseNewtonSystem) {
