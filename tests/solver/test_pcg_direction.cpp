@@ -26,7 +26,9 @@ std::vector<double> first_direction(const DenseProblem& d, Quorvex::TYPE_COMP_DY
     p.min_pcgtol = 1e-12;
     prepare_first_iteration(p);
     p.min_Newton_direction();
-    if (method != Quorvex::FULL_CHOL) EXPECT_GT(p.CGit, 0);
+    if (method != Quorvex::FULL_CHOL) {
+        EXPECT_GT(p.CGit, 0);
+    }
     EXPECT_EQ(p.current_comp_dy, method);
     std::vector<double> out(p.dx, p.dx + p.numVars);
     out.insert(out.end(), p.dy, p.dy + p.numCons);
