@@ -405,7 +405,9 @@ void expect_bitwise(const std::vector<double>& got, const std::vector<double>& w
 
 class BlockAngularProducts : public ::testing::TestWithParam<Case> {
 protected:
-    void TearDown() override { omp_set_num_threads(1); }
+    void SetUp() override { saved_threads_ = omp_get_max_threads(); }
+    void TearDown() override { omp_set_num_threads(saved_threads_); }
+    int saved_threads_ = 1;
 };
 
 TEST_P(BlockAngularProducts, MatchDenseAndAreBitIdenticalForAnyThreadCount) {

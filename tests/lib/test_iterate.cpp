@@ -458,6 +458,7 @@ TEST(IterateStepLengths, RatioTests) {
 }
 
 TEST(IterateUpdate, StepsAndRecentresSplitPairs) {
+    const int saved_threads = omp_get_max_threads();
     for (int T : {1, 3}) {
         omp_set_num_threads(T);
         Small s;
@@ -496,7 +497,7 @@ TEST(IterateUpdate, StepsAndRecentresSplitPairs) {
         EXPECT_NEAR(p.x[0] * p.z[0], xz0, 1e-14 * std::fabs(xz0));
         EXPECT_NEAR(p.x[2] * p.z[2], xz2, 1e-14 * std::fabs(xz2));
     }
-    omp_set_num_threads(1);
+    omp_set_num_threads(saved_threads);
 }
 
 // Components outside their bounds are pushed back by a small margin, one
