@@ -9,7 +9,8 @@
 // by mydpotf2, which replaces bad pivots by 1e64 and scales their column by
 // 1e-64; the solves are two BLAS dtrsv. TRIDIAG_SHIFTED M: L*D*L' of
 // Chol-Tridiag, one slot of n diagonal and n - shift off-diagonal values.
-// The sparse paths (GENERAL, GEN_SYM_UPTR) live in SparseCholSprsblkllt.cpp.
+// The sparse paths (GENERAL, GEN_SYM_UPTR) live in SparseCholSprsblkllt.cpp;
+// the network path is not built yet and NETWORK blocks are refused (code 48).
 //
 // Failures: code 0 when an allocation fails (what was allocated stays owned
 // and is freed by free_mem), code 3 for a sparse type under CHOLMOD, code 48
