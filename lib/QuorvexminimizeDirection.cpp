@@ -52,9 +52,8 @@ void Quorvex::min_solve_normal_equations(bool reuse) {
 Quorvex::SOLVE_OUTCOME Quorvex::min_solve_with_fallbacks(bool reuse, const char* suffix,
                                                          bool newton) {
     min_solve_normal_equations(reuse);
-    const bool redirect = newton && typeobj != NONLINEAR;
-
-    if (current_comp_dy == CHOL_THETA0_PCG && CGit == -1) {
+    const bool retried_theta0 = current_comp_dy == CHOL_THETA0_PCG && CGit == -1;
+    if (retried_theta0) {
         if (std::string(suffix) == " in corrector direction")
             std::cout << "THETA0 PCG did not converge, switching to PWRS in corrector direction"
                       << std::endl;
@@ -64,34 +63,24 @@ Quorvex::SOLVE_OUTCOME Quorvex::min_solve_with_fallbacks(bool reuse, const char*
         CGit = 0;
         current_comp_dy = CHOL_PWRS_PCG;
         min_compute_dy_cholpcg(dy, rhsdy, true);
-        if (CGit != -1) return SOLVED;
-        if (stop_if_PCG_fails) return ABORTED;
-        std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
-        announce_fullchol = true;
-        CGit = 0;
-        current_comp_dy = FULL_CHOL;
-        if (redirect) {
-            current_direction = SECOND_ORDER;
-            min_compute_direction();
-            return REDIRECTED;
-        }
-        min_compute_dy_fullchol(dy, rhsdy, false);
-        return SOLVED;
     }
+    if (current_comp_dy != CHOL_PWRS_PCG || CGit != -1) return SOLVED;
 
-    if (current_comp_dy == CHOL_PWRS_PCG && CGit == -1) {
-        if (stop_if_PCG_fails) return ABORTED;
-        std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
-        announce_fullchol = true;
-        CGit = 0;
-        current_comp_dy = FULL_CHOL;
-        if (redirect) {
-            current_direction = SECOND_ORDER;
+    // The power series failed: stop, or move to the full Cholesky method.
+    if (stop_if_PCG_fails) return ABORTED;
+    std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
+    announce_fullchol = true;
+    CGit = 0;
+    current_comp_dy = FULL_CHOL;
+    if (newton && typeobj != NONLINEAR) {
+        current_direction = SECOND_ORDER;
+        if (retried_theta0)
+            min_compute_direction();
+        else
             min_second_order_predictor_corrector_direction();
-            return REDIRECTED;
-        }
-        min_compute_dy_fullchol(dy, rhsdy, false);
+        return REDIRECTED;
     }
+    min_compute_dy_fullchol(dy, rhsdy, false);
     return SOLVED;
 }
 

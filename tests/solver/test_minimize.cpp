@@ -336,4 +336,49 @@ TEST(Minimize, SameOutputWithOneAndFourThreads) {
     }
 }
 
+// A tolerance below 1e-12 makes every conjugate-gradient solve fail, which
+// drives the fallbacks of the directions.
+TEST(Minimize, FallbacksAfterFailedConjugateGradient) {
+    struct Case {
+        const char* name;
+        Quorvex::TYPE_COMP_DY method;
+        bool stop;
+        int status;
+        const char* first_lines;  // standard output up to the first header or banner
+    };
+    const Case cases[] = {
+        {"power series", Quorvex::CHOL_PWRS_PCG, false, 0,
+         "PCG did not converge\nPWRS PCG did not converge, switching to full CHOL\n"},
+        {"theta0 then power series", Quorvex::CHOL_THETA0_PCG, false, 0,
+         "PCG did not converge\nTHETA0 PCG did not converge, switching to PWRS PCG\n"
+         "PCG did not converge\nPWRS PCG did not converge, switching to full CHOL\n"},
+        {"stop on failure", Quorvex::CHOL_PWRS_PCG, true, -3, "PCG did not converge\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built bp;
+        build(separable_qp(3, true, false, 1.0), bp);
+        bp.p.type_comp_dy = c.method;
+        bp.p.init_pcgtol = bp.p.min_pcgtol = 1e-13;
+        bp.p.stop_if_PCG_fails = c.stop;
+        int status = 99;
+        const std::string out = solve_quietly(bp, status);
+        EXPECT_EQ(status, c.status);
+        ASSERT_EQ(out.substr(0, std::string(c.first_lines).size()), c.first_lines) << out;
+        if (c.stop) {
+            EXPECT_EQ(out, c.first_lines);  // no header, no iteration line
+            EXPECT_EQ(bp.p.IPit, 0);
+            continue;
+        }
+        // the full Cholesky banner follows the switch, the quadratic problem
+        // continues with second-order directions: " CHOL" and CGit 0
+        const std::string rest = out.substr(std::string(c.first_lines).size());
+        EXPECT_EQ(rest.rfind(kDash + "computation direction dy: full Cholesky \n", 0), 0u);
+        EXPECT_NE(out.find("     0  CHOL\n"), std::string::npos);
+        EXPECT_EQ(out.find(" PWRS\n"), std::string::npos);
+        EXPECT_EQ(bp.p.current_direction, Quorvex::SECOND_ORDER);
+        EXPECT_NEAR(bp.p.primal_obj, 0.75, 1e-5);
+    }
+}
+
 }  // namespace
