@@ -670,3 +670,44 @@ TEST(LinkingD, LinkOfTheWrongKindIsRefused) {
         }
     }
 }
+
+TEST(LinkingD, FactorAndSolveLeaveSmallResidual) {
+    // D is symmetric positive definite for a positive Theta; its own
+    // factorization must solve D x = r to a relative residual of 1e-10.
+    std::vector<std::function<Links()>> cases = all_cases();
+    for (int k = 2; k <= 4; k++)
+        cases.push_back([k] {
+            Links P("SPLITTING k = " + std::to_string(k), k, true);
+            P.L[0].create_splitting_matrix(k, 1, 2);
+            for (int b = 0; b < k; b++) P.per_block.push_back(splitting_part(k, 1, 2, b, 5));
+            P.finish();
+            return P;
+        });
+    for (auto& make : cases) {
+        Links P = make();
+        Data d = make_data(P, {1});
+        MatrixQuorvex D;
+        form_D(D, P, d);
+        const Dense full = read_D(D);
+        const int m = full.m;
+        std::vector<double> x(m);
+        for (int i = 0; i < m; i++) x[i] = 1.0 + 0.25 * i - 0.1 * i * i;
+        std::vector<double> rhs(m, 0.0);
+        for (int i = 0; i < m; i++)
+            for (int c = 0; c < m; c++) rhs[i] += full.at(i, c) * x[c];
+        for (int round = 0; round < 2; round++) {  // the second reuses the symbolic step
+            D.numeric_fact_M(SPRSBLKLLT);
+            std::vector<double> z = rhs;
+            D.numeric_solve_M(z.data());
+            double rr = 0.0, bb = 0.0;
+            for (int i = 0; i < m; i++) {
+                double s = 0.0;
+                for (int c = 0; c < m; c++) s += full.at(i, c) * z[c];
+                rr += (s - rhs[i]) * (s - rhs[i]);
+                bb += rhs[i] * rhs[i];
+            }
+            EXPECT_LE(std::sqrt(rr), 1e-10 * std::sqrt(bb)) << P.what << " round " << round;
+            EXPECT_EQ(D.chol.num_zero_pivots, 0) << P.what;
+        }
+    }
+}
