@@ -1,17 +1,14 @@
 // Lifecycle of a matrix block: construction, deep copy, reset, restore and
 // release of every owned array.
+#include "ArrayUtil.h"
 #include "MatrixQuorvex.h"
 
 #include <algorithm>
 #include <exception>
 
-namespace {
+using quorvex::release;
 
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
+namespace {
 
 // Deep copy of an array that is present in the source; an absent array
 // stays absent.

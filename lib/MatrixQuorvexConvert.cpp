@@ -29,27 +29,15 @@
 #include <new>
 #include <numeric>
 
+#include "ArrayUtil.h"
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 
+using quorvex::release;
+using quorvex::checked_size;
+using quorvex::allocate;
+
 namespace {
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
-
-// A size computed in 64 bits; refused when it does not fit in an int.
-int checked_size(long long len) {
-    if (len < 0 || len > INT_MAX) throw std::bad_array_new_length();
-    return static_cast<int>(len);
-}
-
-template <class T>
-T* allocate(long long len) {
-    return new T[static_cast<size_t>(checked_size(len))];
-}
 
 // Owns arrays under construction until they are handed to the block.
 template <class T>

@@ -9,25 +9,18 @@
 #include <cstddef>
 #include <new>
 
+#include "ArrayUtil.h"
 #include "MatrixQuorvex.h"
 
-namespace {
+using quorvex::checked_size;
+using quorvex::allocate;
 
-// A size computed in 64 bits; refused when it does not fit in an int.
-int checked_size(long long len) {
-    if (len < 0 || len > INT_MAX) throw std::bad_array_new_length();
-    return static_cast<int>(len);
-}
+namespace {
 
 // A signed count computed in 64 bits; refused when it does not fit in an int.
 int fits_int(long long v) {
     if (v < INT_MIN || v > INT_MAX) throw std::bad_array_new_length();
     return static_cast<int>(v);
-}
-
-template <class T>
-T* allocate(long long len) {
-    return new T[static_cast<size_t>(checked_size(len))];
 }
 
 }  // namespace

@@ -22,18 +22,15 @@
 #include <new>
 #include <vector>
 
+#include "ArrayUtil.h"
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
+
+using quorvex::release;
 
 int MatrixQuorvex::d_list_step = 10000000;
 
 namespace {
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
 
 // A list of len entries, or nullptr when it cannot be had (the lists are
 // indexed by int, so more than INT_MAX entries cannot be had either).

@@ -1,22 +1,10 @@
 // Lifecycle of the problem object: initial values, option defaults and the
 // release of everything it owns.
+#include "ArrayUtil.h"
 #include "Quorvex.h"
 
-namespace {
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
-
-template <class T>
-void destroy(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
-}  // namespace
+using quorvex::release;
+using quorvex::destroy;
 
 Quorvex::Quorvex() {
     fobj = nullptr;

@@ -12,16 +12,13 @@
 #include <cmath>
 #include <iostream>
 
+#include "ArrayUtil.h"
 #include "Quorvex.h"
 #include "misc.h"
 
-namespace {
+using quorvex::release;
 
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
+namespace {
 
 // A zero-filled array of len doubles.
 double* zeros(int len) { return new double[len > 0 ? len : 0](); }
