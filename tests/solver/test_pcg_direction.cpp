@@ -138,4 +138,51 @@ TEST(BlockPcg, GeneratedProblemsMatchFullCholesky) {
     }
 }
 
+// The switching rule: the iteration count against its limit, the spectral
+// radius against its threshold, and otherwise the principal angle.
+TEST(BlockPcg, SwitchPreconditionersRule) {
+    struct Case {
+        Quorvex::TYPE_COMP_DY in_force;
+        Quorvex::TYPE_DIRECTION direction;
+        int cgit;
+        double specrad;
+        bool angle_decides;  // false: the method in force is kept
+    };
+    const Case cases[] = {
+        {Quorvex::CHOL_THETA0_PCG, Quorvex::NEWTON, 1, -1.0, false},         // lim 2
+        {Quorvex::CHOL_THETA0_PCG, Quorvex::NEWTON, 2, -1.0, true},
+        {Quorvex::CHOL_THETA0_PCG, Quorvex::SECOND_ORDER, 3, -1.0, false},   // lim 4
+        {Quorvex::CHOL_PWRS_PCG, Quorvex::NEWTON, 100, 0.5, false},          // specrad small
+        {Quorvex::CHOL_PWRS_PCG, Quorvex::NEWTON, 100, -1.0, false},         // no estimate
+        {Quorvex::CHOL_PWRS_PCG, Quorvex::NEWTON, 1, 0.97, false},           // below lim
+        {Quorvex::CHOL_PWRS_PCG, Quorvex::NEWTON, 2, 0.97, true},
+        {Quorvex::FULL_CHOL, Quorvex::NEWTON, 100, 0.97, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in_force << " " << c.direction << " " << c.cgit);
+        Built bp;
+        build(random_lp(3, false, 5), bp);
+        Quorvex& p = bp.p;
+        prepare_first_iteration(p);
+        const int active = p.num_active_lnk;
+        p.num_active_lnk = 10;  // only the limit reads it
+        p.current_comp_dy = c.in_force;
+        p.current_direction = c.direction;
+        p.CGit = c.cgit;
+        p.specrad = c.specrad;
+        p.princ_angle = -1.0;
+        const Quorvex::TYPE_COMP_DY got = p.switch_preconditioners();
+        p.num_active_lnk = active;
+        if (!c.angle_decides) {
+            EXPECT_EQ(got, c.in_force);
+            EXPECT_EQ(p.princ_angle, -1.0);
+        } else {
+            EXPECT_NE(p.princ_angle, -1.0);
+            EXPECT_EQ(got, p.princ_angle < p.threshold_angle ? Quorvex::CHOL_THETA0_PCG
+                                                             : Quorvex::CHOL_PWRS_PCG);
+            EXPECT_TRUE(p.blocks_factorized);
+        }
+    }
+}
+
 }  // namespace
