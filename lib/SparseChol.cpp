@@ -9,8 +9,8 @@
 // by mydpotf2, which replaces bad pivots by 1e64 and scales their column by
 // 1e-64; the solves are two BLAS dtrsv. TRIDIAG_SHIFTED M: L*D*L' of
 // Chol-Tridiag, one slot of n diagonal and n - shift off-diagonal values.
-// The sparse paths (GENERAL, GEN_SYM_UPTR) live in SparseCholSprsblkllt.cpp;
-// the network path is not built yet and NETWORK blocks are refused (code 48).
+// The sparse paths live in SparseCholSprsblkllt.cpp (GENERAL, GEN_SYM_UPTR)
+// and SparseCholNetwork.cpp (NETWORK).
 //
 // Failures: code 0 when an allocation fails (what was allocated stays owned
 // and is freed by free_mem), code 3 for a sparse type under CHOLMOD, code 48
@@ -292,16 +292,14 @@ void SparseChol::symbolic_fact_MMt_general(int n_, int ncols, int nz, int* icola
     symbolic_fact_MMt_sprsblkllt_general(ncols, nz, icola, inirowa, a);
 }
 
-void SparseChol::symbolic_fact_MMt_network(int nnodes, int narcs, int* /*src_node*/,
-                                           int* /*dst_node*/, int nslots) {
+void SparseChol::symbolic_fact_MMt_network(int nnodes, int narcs, int* src_node,
+                                           int* dst_node, int nslots) {
     num_nodes = nnodes;
     num_arcs = narcs;
     num_slots = nslots;
     n = nnodes - 1;
     if (solver == CHOLMOD) QUORVEX_THROW(ERR_CHOLMOD_NOT_IMPLEMENTED, "SparseChol");
-    // The sparse path of network blocks is not built yet: until it is, its
-    // symbolic step (symbolic_fact_MMt_sprsblkllt_network) is refused here.
-    QUORVEX_THROW(ERR_NOT_FOR_MATRIX_TYPE, "SparseChol");
+    symbolic_fact_MMt_sprsblkllt_network(src_node, dst_node);
 }
 
 void SparseChol::symbolic_fact_M_general(int n_, int nz, int* icola, int* inirowa) {
@@ -322,8 +320,9 @@ void SparseChol::numeric_fact_MMt(double* theta, int slot) {
             return;
         case NETWORK:
             if (solver == CHOLMOD) QUORVEX_THROW(ERR_CHOLMOD_NOT_IMPLEMENTED, "SparseChol");
-            // Not built yet (numeric_fact_MMt_sprsblkllt_network).
-            QUORVEX_THROW(ERR_NOT_FOR_MATRIX_TYPE, "SparseChol");
+            check_slot(slot);
+            numeric_fact_MMt_sprsblkllt_network(theta, slot);
+            return;
         case IDENTITY:
             check_slot(slot);
             numeric_fact_MMt_identity(theta, slot);

@@ -141,12 +141,31 @@ public:
     void get_indices_a_general(int* icola, int* inirowa, double* a);
     void get_pfa_ipfa_general(int* rows, int* cols);
     void get_ilnz_ifillin_general(int* rows, int* cols);
+    // Steps of the network path: arcs grouped by source and by destination
+    // (ipk/out_dst/out_arc, ipl/in_src/in_arc; a self-loop, whose column of
+    // M is zero, is left out); the adjacency of the nodes other than the
+    // last and its ordering; for every slot position the arcs whose theta
+    // make up that entry (entry_arcs/arc_list).
+    struct SRC_DST_ARC {
+        int src;  // source node
+        int dst;  // destination node
+        int arc;  // arc index
+    };
+    static bool comp_field1(const SRC_DST_ARC& x, const SRC_DST_ARC& y);  // by source
+    static bool comp_field2(const SRC_DST_ARC& x, const SRC_DST_ARC& y);  // by destination
+    void get_ipk_ipl_network(int* src_node, int* dst_node);
+    void get_pfa_ipfa_network();
+    void get_ilnz_network();
     // The numeric factorizations return blkfct's flag (replaced pivots).
     int numeric_fact_MMt_sprsblkllt_general(double* theta, int slot);
     int numeric_fact_MMt_sprsblkllt_network(double* theta, int slot);
     int numeric_fact_M_sprsblkllt_general(double* values);
     void numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES who);
     void numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who);
+    // Factors the filled slot S (= slots[slot]) with the scratch of that
+    // slot and counts its replaced pivots; returns blkfct's flag, raising
+    // code 10 on a negative one.
+    int factor_slot(double* S, int slot);
 
     // Adds one factorization's replaced-pivot count to the counters;
     // safe to call from concurrent factorizations.

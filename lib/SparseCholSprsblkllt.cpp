@@ -367,24 +367,20 @@ void SparseChol::get_ilnz_ifillin_general(int* rows, int* cols) {
 // ---------------------------------------------------------------------------
 // Numeric factorizations and solves.
 
-namespace {
-
 // Factors the slot S in place with slot-private scratch; returns blkfct's
-// flag (replaced pivots), raising code 10 on a negative one.
-int factor_slot(SparseChol& f, double* S, int slot) {
+// flag (replaced pivots), raising code 10 on a negative one. Shared with the
+// network path.
+int SparseChol::factor_slot(double* S, int slot) {
     int iflag = 0;
-    supernodal::blkfct(f.n, f.num_super, f.super_start, f.col_super, f.col_blocks,
-                       f.sub_start, f.subscripts, f.lnz_start, S, f.slot_int_size,
-                       f.slot_int_work + static_cast<std::size_t>(f.slot_int_size) * slot,
-                       f.temp_size,
-                       f.slot_work + static_cast<std::size_t>(f.slot_work_size) * slot + f.n,
+    supernodal::blkfct(n, num_super, super_start, col_super, col_blocks, sub_start, subscripts,
+                       lnz_start, S, slot_int_size,
+                       slot_int_work + static_cast<std::size_t>(slot_int_size) * slot,
+                       temp_size, slot_work + static_cast<std::size_t>(slot_work_size) * slot + n,
                        iflag, supernodal::mmpy4, supernodal::smxpy4);
     if (iflag < 0) QUORVEX_THROW(ERR_BLKFCT, "SparseCholSprsblkllt");
-    f.count_zero_pivots(iflag);
+    count_zero_pivots(iflag);
     return iflag;
 }
-
-}  // namespace
 
 int SparseChol::numeric_fact_MMt_sprsblkllt_general(double* theta, int slot) {
     double* S = slots[slot];
@@ -394,14 +390,14 @@ int SparseChol::numeric_fact_MMt_sprsblkllt_general(double* theta, int slot) {
         for (int p = prod_start[e]; p < prod_start[e + 1]; ++p) sum += prod_val[p] * theta[prod_col[p]];
         S[ilnz[e]] = sum;
     }
-    return factor_slot(*this, S, slot);
+    return factor_slot(S, slot);
 }
 
 int SparseChol::numeric_fact_M_sprsblkllt_general(double* values) {
     double* S = lnz;
     for (int k = 0; k < nfill; ++k) S[ifillin[k]] = 0.0;
     for (int e = 0; e < nnz; ++e) S[ilnz[e]] = values[e];
-    return factor_slot(*this, S, 0);
+    return factor_slot(S, 0);
 }
 
 void SparseChol::numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES who) {

@@ -79,10 +79,17 @@ const std::vector<RefusedCase>& refused_cases() {
              b.numeric_fact_M(SPRSBLKLLT);
          },
          ERR_NOT_FOR_MATRIX_TYPE, "MatrixQuorvex"},
-        {"NetworkPathNotBuiltYet",
+        {"NetworkArcToANodeOutOfRange",
          [](MatrixQuorvex& b, std::vector<double>& t) {
              make_network(b);
+             b.dst_node[1] = 3;  // the network has nodes 0 .. 2
              b.numeric_fact_MMt(SPRSBLKLLT, t.data(), 0);
+         },
+         ERR_ILNZ_IFILLIN_NETWORK, "SparseCholSprsblkllt"},
+        {"NetworkSlotOutOfRange",
+         [](MatrixQuorvex& b, std::vector<double>& t) {
+             make_network(b);
+             b.numeric_fact_MMt(SPRSBLKLLT, t.data(), 1);
          },
          ERR_NOT_FOR_MATRIX_TYPE, "SparseChol"},
         {"NetworkUnderCholmod",
