@@ -25,7 +25,7 @@ struct Structure {
 //    columns of 3, 2, 2, 1 values, 8 nonzeros, 5 subscripts; largest by
 //    nonzeros (2*3 - 2 + 1) * 2 / 2 = 5; factorization 8 + 3 + 3 + 0 = 14,
 //    solves 2 * (5 + 3 + 3 + 1) = 24.
-//  * no supernode: every value 0.
+//  * no supernode: every value 0; a negative count likewise.
 //  * one column of 123457 values: factorization 123457^2 - 1 =
 //    15241630848, solves 2 * (2 * 123457 - 1) = 493826.
 const std::vector<Structure>& structures()
@@ -54,6 +54,18 @@ const std::vector<Structure>& structures()
         {"no supernode", 0, {1}, {1}, {1}, 0,
          " \n"
          "   NUMBER OF SUPERNODES               =          0\n"
+         "   NUMBER OF NONZEROS IN L            =          0\n"
+         "   NUMBER OF SUBSCRIPTS IN L          =          0\n"
+         "   LARGEST SUPERNODE BY COLUMNS       =          0\n"
+         "   LARGEST SUPERNODE BY NONZEROS      =          0\n"
+         "   SIZE OF TEMPORARY WORK STORAGE     =          0\n"
+         "   FACTORIZATION OPERATION COUNT      =     0.0000000000D+00\n"
+         "   TRIANGULAR SOLN OPERATION COUNT    =     0.0000000000D+00\n"},
+        // A negative count is printed as given; no array is read before
+        // its first element.
+        {"negative supernode count", -1, {1}, {1}, {1}, 0,
+         " \n"
+         "   NUMBER OF SUPERNODES               =         -1\n"
          "   NUMBER OF NONZEROS IN L            =          0\n"
          "   NUMBER OF SUBSCRIPTS IN L          =          0\n"
          "   LARGEST SUPERNODE BY COLUMNS       =          0\n"
