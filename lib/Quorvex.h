@@ -10,6 +10,7 @@
 #ifndef QUORVEX_QUORVEX_H
 #define QUORVEX_QUORVEX_H
 
+#include <fstream>
 #include <string>
 
 #include "ExceptionQuorvex.h"
@@ -210,6 +211,67 @@ public:
     void check_input_problem_and_compute_dimensions();
     void check_sameN();
 
+    // ---------------- names and standard form ----------------
+    // Name arrays follow the numbering before any conversion. A null argument
+    // leaves that array unchanged; copy false takes over the given array
+    // (allocated with new[]), copy true copies it (on an allocation failure
+    // the whole content of the object is released and nothing is raised).
+    void set_names(std::string* blocks, std::string* vars, std::string* cons, bool copy);
+    void get_names(const std::string*& blocks, const std::string*& vars,
+                   const std::string*& cons) const;
+    // Creates every absent name array with the default names.
+    void create_names();
+    // New arrays of "block:name" full names (linking items keep plain names);
+    // the caller owns them.
+    std::string* get_full_var_names();
+    std::string* get_full_cons_names();
+    // Converts a general-form problem to the standard form in place and
+    // records the change in stdForm; nothing when instdForm is set.
+    void convert_to_standard();
+
+    // ---------------- MPS writers ----------------
+    // The file is named by the first token of name + ".mps" (the whole name
+    // goes into the file); code 23 when it cannot be created. Every block
+    // and linking matrix (a SPLITTING link excepted) is left in its packed
+    // column-wise general form; storage types do not change.
+    // Entry: code 22 for a NONLINEAR objective; a standard-form problem goes
+    // to convert_to_std_and_write_mps, any other to the general writer.
+    void write_mps(const char* name);
+    // General writer over the given data (the object's numbering): row types
+    // and ranges from lhs/rhs, bounds from l/u. A null name array is replaced
+    // by default names for this call only. Reads inf from the object.
+    void write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, double* q, double* l,
+                   double* u, double* lhs, double* rhs, int numBlocks, bool sameN,
+                   MatrixQuorvex* N, bool sameL, MatrixQuorvex* L, std::string* blockNames,
+                   std::string* varNames, std::string* consNames, double constantFObj);
+    // Standard-form writer: code 22 for NONLINEAR; converts a general-form
+    // problem to the standard form and creates absent names (both kept),
+    // then writes E rows, their right-hand sides and bounds in [0, u] or free.
+    void convert_to_std_and_write_mps(const char* name);
+
+    // ---------------- native, MATLAB and dump formats ----------------
+    // Writes the problem to the native file named by the first token of
+    // name + ".dat" (the whole name goes into the file); code 22 for a
+    // NONLINEAR objective, 23 when the file cannot be created.
+    void write_Quorvex_format(const char* name);
+    // Replaces the problem by the one in the native file at path (no suffix
+    // added): code 24 when it cannot be opened, 25 with the line for a
+    // malformed file; the matrices read belong to the object.
+    void read_Quorvex_format(const char* path);
+    // Writes the problem as a MATLAB script named by the first token of
+    // name + ".m"; code 23 when the file cannot be created.
+    void write_matlab_format(const char* name);
+    // Writes a labelled text dump to the file named exactly name; code 23
+    // when it cannot be created.
+    void write_problem(const char* name);
+
+    // ---------------- MPS reader ----------------
+    // Replaces the problem held by the object with the one in an MPS file of
+    // the block-structured dialect (blocks taken from the "block:item" names);
+    // the object owns the matrices it builds. Errors name the file and the
+    // input line (no line when the file cannot be opened).
+    void read_mps(const char* filename);
+
     // ---------------- solver ----------------
     void set_defaults_minimize();
     void min_free_memory();
@@ -248,6 +310,14 @@ public:
     void min_compute_Theta0();
     int min_PCG_Theta0z_eq_r(int n, double* z, double* r);
     TYPE_COMP_DY switch_preconditioners();
+
+    // ---------------- diagnostics (for debugging; nothing calls them) ----------------
+    void min_check_Newton_direction_is_correct();
+    void min_check_predictor_direction_is_correct();
+    void min_check_predictor_corrector_direction_is_correct();
+    void min_debug_write_variables();
+    void min_debug_variables_of_inactivelnk();
+    void min_debug_variables_without_ub();
 
     // ---------------- iteration log ----------------
     void min_write_problem_information();
@@ -304,7 +374,14 @@ private:
     void min_complete_direction(DW_FORMULA formula);
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
+    template <class Rho, class Tau>
+    void min_check_direction(const char* title3, const char* title4, Rho rho, Tau tau);
 };
+
+// Line source of the native reader: the next line that does not begin with
+// '#' (an empty line is data); every line read, comments included, adds 1 to
+// lineCount. False at the end of the file or on a stream error.
+bool myGetLine(std::ifstream& in, std::string& line, int& lineCount);
 
 // Conjugate-gradient callbacks of the solver; data is the Quorvex object.
 int PCG_Hv_wrapper(int n, double* v, double* Sv, void* solver);
