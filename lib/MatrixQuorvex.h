@@ -139,6 +139,10 @@ public:
     void add_mul_Mtv(double* y, const double* x, int block, int ncols);
 
     // ---- editing operations of the standard-form conversion ----
+    // Indices are local to the block. A special type becomes GENERAL before
+    // it is edited (the storage type of a GENERAL block never changes), and
+    // every edit resets the factor object. get_column hands out new arrays
+    // that the caller frees (none when the column has no entry).
     void change_columns_sign(int count, int* cols);
     void delete_rows(int count, int* rows);
     void add_new_columns(int count, int* nnz, int** rows, double** vals);
