@@ -184,6 +184,9 @@ void SparseChol::allocate_slots(long long slot_len) {
     release(slots);
     release(lnz);
     lnz = new_array<double>(slot_len * num_slots);
+    // Defined contents everywhere, also where a kind never writes (the upper
+    // triangle of a dense slot), so that slots can be compared and copied.
+    std::fill(lnz, lnz + slot_len * num_slots, 0.0);
     slots = new_array<double*>(num_slots);
     for (int b = 0; b < num_slots; ++b) slots[b] = lnz + slot_len * b;
 }
