@@ -4,7 +4,9 @@
 // Every map walks the untransformed index k, the transformed position t and
 // the record list together: a record of a new variable (origIndex -1) at t
 // makes the walk skip t; a record whose origIndex is k applies its type to
-// the pair (k, t); any other pair maps one to one.
+// the pair (k, t); any other pair maps one to one. A REMOVED record (a
+// linking slack dropped with its free row) consumes k without a position:
+// its value is 0 in the untransformed space and it has no transformed entry.
 #include "StdForm.h"
 
 #include <algorithm>
@@ -34,12 +36,21 @@ namespace {
 
 // Calls visit(t, k, rec) for every transformed position t, with k the
 // untransformed variable at t (-1 for a new variable) and rec the record at
-// t (nullptr when none).
+// t (nullptr when none); and visit(-1, k, rec) for every REMOVED variable k.
 template <class Visit>
 void walk(const StdForm& sf, Visit visit) {
     int k = 0;
     int ri = 0;
+    auto removed = [&]() {
+        while (ri < sf.numTransforms && sf.transforms[ri].type == StdForm::REMOVED &&
+               sf.origIndex[ri] == k) {
+            visit(-1, k, &sf.transforms[ri]);
+            ++k;
+            ++ri;
+        }
+    };
     for (int t = 0; t < sf.nStd; ++t) {
+        removed();
         const StdForm::Transform* rec = nullptr;
         int orig = k;
         if (ri < sf.numTransforms && sf.stdIndex[ri] == t) {
@@ -50,6 +61,7 @@ void walk(const StdForm& sf, Visit visit) {
         visit(t, orig, rec);
         if (orig >= 0) ++k;
     }
+    removed();
 }
 
 void ensure(double*& p, int len) {
@@ -62,6 +74,10 @@ void StdForm::transformed_to_original_primal_variables(double* x) {
     ensure(xOrig, nOrig);
     walk(*this, [&](int t, int k, const Transform* rec) {
         if (k < 0) return;
+        if (t < 0) {  // REMOVED
+            xOrig[k] = 0.0;
+            return;
+        }
         if (rec == nullptr) {
             xOrig[k] = x[t];
             return;
@@ -81,6 +97,7 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
     ensure(hessOrig, nOrig);
     fobjOrig(nOrig, xOrig, f, gradOrig, hessOrig, data);
     walk(*this, [&](int t, int k, const Transform* rec) {
+        if (t < 0) return;  // REMOVED
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1:
@@ -111,6 +128,7 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
 void StdForm::original_to_transformed_primal_variables(double*& xStd, double* x) {
     xStd = new double[std::max(0, nStd)];
     walk(*this, [&](int t, int k, const Transform* rec) {
+        if (t < 0) return;  // REMOVED
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1: xStd[t] = x[k]; break;
@@ -134,6 +152,7 @@ void StdForm::transform_linear_and_quadratic_cost(double*& c, double*& q, double
         }
     }
     walk(*this, [&](int t, int k, const Transform* rec) {
+        if (t < 0) return;  // REMOVED: its cost leaves the problem
         const int type = rec ? rec->type : -1;
         double ct = 0.0, qt = 0.0;
         switch (type) {
@@ -191,6 +210,7 @@ void StdForm::original_to_transformed_names(std::string*& varsOut, std::string* 
         std::string* out = new std::string[std::max(0, nStd)];
         int slacks = 0, surpluses = 0;
         walk(*this, [&](int t, int k, const Transform* rec) {
+            if (t < 0) return;  // REMOVED
             const int type = rec ? rec->type : -1;
             switch (type) {
                 case -1: out[t] = vars[k]; break;
@@ -239,6 +259,10 @@ void StdForm::transformed_to_original_dual_variables(double* y, double* z, doubl
     }
     walk(*this, [&](int t, int k, const Transform* rec) {
         if (k < 0) return;
+        if (t < 0) {  // REMOVED
+            zOrig[k] = wOrig[k] = 0.0;
+            return;
+        }
         const int type = rec ? rec->type : -1;
         switch (type) {
             case REFLECTED:
@@ -257,6 +281,6 @@ void StdForm::transformed_to_original_dual_variables(double* y, double* z, doubl
 void StdForm::delete_new_variables(double*& out, double* v) {
     out = new double[std::max(0, nOrig)];
     walk(*this, [&](int t, int k, const Transform*) {
-        if (k >= 0) out[k] = v[t];
+        if (k >= 0) out[k] = t >= 0 ? v[t] : 0.0;
     });
 }

@@ -5,7 +5,8 @@
 // change of variables adds to the objective, and maps solutions, costs,
 // names and a nonlinear objective between the two numberings. Records are
 // kept in ascending transformed position (stdIndex); a new variable has
-// origIndex -1.
+// origIndex -1. A linking slack dropped with its free linking row has a
+// REMOVED record with stdIndex -1, placed where its position would be.
 #ifndef QUORVEX_STDFORM_H
 #define QUORVEX_STDFORM_H
 
@@ -25,7 +26,8 @@ public:
         SPLIT_PLUS = 2,   // x = x' - x''; index: position of x''
         SPLIT_MINUS = 3,  // x'', negative part; index: the split variable
         SLACK = 4,        // new slack of a row with a finite upper side
-        SURPLUS = 5       // new surplus of a row with only a lower side
+        SURPLUS = 5,      // new surplus of a row with only a lower side
+        REMOVED = 6       // dropped linking slack: no transformed position
     };
 
     struct Transform {
@@ -39,7 +41,7 @@ public:
     int mStd;
     int numTransforms;
     int* origIndex;          // [numTransforms]
-    int* stdIndex;           // [numTransforms], strictly ascending
+    int* stdIndex;           // [numTransforms], strictly ascending; -1 for REMOVED
     Transform* transforms;   // [numTransforms]
     double objConstant;
     std::vector<int>* removedCons;  // ascending untransformed indices
