@@ -12,7 +12,6 @@
 #include <omp.h>
 
 #include <iostream>
-#include <stdexcept>
 
 #include "Quorvex.h"
 
@@ -36,10 +35,7 @@ int Quorvex::minimize() {
     CGit = 0;
     const double start_time = omp_get_wtime();
     min_manage_threads();
-    if (!instdForm)
-        throw std::logic_error(
-            "Quorvex::minimize: problems in general form must be converted to the standard "
-            "form, which this build does not provide yet");
+    if (!instdForm) convert_to_standard();
     min_initializations();
     min_preprocess();
     min_normb_normc();
