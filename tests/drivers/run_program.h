@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -24,12 +25,14 @@ namespace drivertest {
 struct ScratchDir {
     std::string path;
     ScratchDir() {
-        char pattern[] = "/tmp/quorvex-driver-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvex-driver-XXXXXX").string();
+        const char* made = mkdtemp(&pattern[0]);
         path = made != nullptr ? made : "";
     }
     ~ScratchDir() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
     std::string file(const std::string& name) const { return path + "/" + name; }
     ScratchDir(const ScratchDir&) = delete;
