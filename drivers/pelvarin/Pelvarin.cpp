@@ -1,0 +1,12 @@
+// Pelvarin: the two-stage supply-chain model, primal form with a linear
+// objective.
+//
+// Command line: -SupplyChainEsc S P C K, then solver options (name, value).
+// The instance of Tirvanis (same draws, blocks, costs and bounds) without
+// the quadratic term and with the linking slacks bounded by 1e-8. Writes it
+// to "VrnpruebaMPS.mps", then reads the solver options, solves and prints
+// the counters and objectives. Usage errors end with status 255; library
+// errors are not caught.
+#include "supply_chain.h"
+
+int main(int argc, char** argv) { return run_supply_chain_primal(PELVARIN_PRIMAL, argc, argv); }

@@ -1,0 +1,13 @@
+// Tirvanis: the two-stage supply-chain model, primal form with quadratic
+// terms.
+//
+// Command line: -SupplyChainEsc S P C K, then solver options (name, value).
+// Draws one random instance (srand(50), so equal sizes give equal
+// instances): first stage which suppliers and facilities to open and the
+// capacity of every arc, one block per scenario with the flows and the
+// clients' shortages and surpluses. Writes it to "Tirvanis.mps", then reads
+// the solver options, solves and prints the counters and objectives.
+// Usage errors end with status 255; library errors are not caught.
+#include "supply_chain.h"
+
+int main(int argc, char** argv) { return run_supply_chain_primal(TIRVANIS_PRIMAL, argc, argv); }
