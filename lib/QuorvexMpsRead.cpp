@@ -186,7 +186,6 @@ private:
     std::string objective_;            // empty until the objective row is read
     std::vector<ColumnGroup> columns_;  // one per block, then the slacks
     bool slackSeen_ = false;
-    std::vector<int> slackOf_;  // linking row -> its slack column in file order
     std::string rhsSet_;        // set name of the RHS section, also used in RANGES
 
     // block and item parts of the last name split
@@ -382,12 +381,12 @@ private:
             if (starts[j + 1] - starts[j] != 1) src_.fail(ERR_SLACK_SEVERAL_LINKING);
             if (S.linking.values[starts[j]] != 1.0) src_.fail(ERR_SLACK_COEF);
         }
-        slackOf_.assign(p, -1);
+        std::vector<int> slackOf(p, -1);  // linking row -> its slack column in file order
         bool inOrder = true;
         for (int j = 0; j < p; ++j) {
             const int row = S.linking.rows[starts[j]];
-            if (slackOf_[row] != -1) src_.fail(ERR_LINKING_WITHOUT_SLACK);
-            slackOf_[row] = j;
+            if (slackOf[row] != -1) src_.fail(ERR_LINKING_WITHOUT_SLACK);
+            slackOf[row] = j;
             inOrder = inOrder && row == j;
         }
         if (inOrder) return;
@@ -395,7 +394,7 @@ private:
         std::vector<std::string> names(p);
         std::vector<double> costs(p);
         for (int i = 0; i < p; ++i) {
-            const int j = slackOf_[i];
+            const int j = slackOf[i];
             names[i] = std::move(S.names[j]);
             costs[i] = S.costs[j];
             S.position[names[i]] = i;
