@@ -1,0 +1,233 @@
+// The native problem file (".dat"): the library's own commented text format
+// for a whole block-angular problem.
+//
+// Layout: flags (standard form, objective type, block count, sameN), the
+// block matrices, the sameL flag and the linking matrices as 1-based triplet
+// records ("m n nz", then one "i j a" line per entry in packed row-wise
+// order), then the objective constant and the costs, the bounds and the
+// constraint sides, each group under one '#' comment line. Reals have 14
+// significant digits. Every matrix goes out as a general triplet list: a
+// shared SPLITTING link is written as one record per block (sameL 0), and a
+// problem without linking matrices as linking records with no rows.
+//
+// The writer refuses a NONLINEAR objective (code 22) and raises 23 when the
+// file cannot be created; it only adds the packed row-wise form to the
+// blocks. The reader replaces the object's problem: 24 when the file cannot
+// be opened, 25 with the path and the line for a missing, short, mistyped or
+// over-long data line, a negative matrix size or an entry outside its
+// matrix; then the validation's codes. On any failure what was read stays in
+// the object, which owns it, until the next release.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ExceptionQuorvex.h"
+#include "MpsDialect.h"
+#include "Quorvex.h"
+
+namespace {
+
+// One matrix record. A SPLITTING link is written as its part for `block`,
+// with ncols columns; any other matrix as its packed row-wise form.
+void write_matrix_record(std::ofstream& out, MatrixQuorvex& M, int block, int ncols) {
+    const bool splitting = M.type == SPLITTING;
+    if (splitting)
+        M.native_to_general(false, block, ncols);
+    else
+        M.native_to_general(false, -1, -1);
+    // A SPLITTING link outside its block range builds no part.
+    if (!M.is_rowwise) QUORVEX_THROW(ERR_NOT_PACKED_NOR_IJA, "Quorvex");
+
+    const int m = M.m;
+    const int n = splitting ? ncols : M.n;
+    const int* start = M.inirowa;
+    out << "#Matrix: first line m,n,nnz; next nnz lines i,j,a \n";
+    out << m << ' ' << n << ' ' << (m > 0 ? start[m] - start[0] : 0) << '\n';
+    for (int i = 0; i < m; ++i)
+        for (int k = start[i]; k < start[i + 1]; ++k)
+            out << i + 1 << ' ' << M.icola[k] + 1 << ' ' << M.a[k] << '\n';
+}
+
+// A record of a linking matrix with no rows and ncols columns.
+void write_empty_record(std::ofstream& out, int ncols) {
+    out << "#Matrix: first line m,n,nnz; next nnz lines i,j,a \n";
+    out << 0 << ' ' << ncols << ' ' << 0 << '\n';
+}
+
+// Data lines of a native file, each parsed through one reusable string
+// stream: the expected values in order, then nothing but white space.
+class NativeLines {
+public:
+    NativeLines(std::ifstream& in, const char* path) : in_(in), path_(path) {}
+
+    template <class... T>
+    void read(T&... values) {
+        if (!myGetLine(in_, line_, count_)) fail();
+        fields_.clear();
+        fields_.str(line_);
+        const bool complete = (static_cast<bool>(fields_ >> values) && ...);
+        if (!complete || static_cast<bool>(fields_ >> extra_)) fail();
+    }
+
+    [[noreturn]] void fail() const {
+        throw ExceptionQuorvex(ERR_NATIVE_FORMAT, path_, count_);
+    }
+
+private:
+    std::ifstream& in_;
+    std::string path_;
+    int count_ = 0;  // lines read so far, comments included
+    std::string line_;
+    std::string extra_;
+    std::istringstream fields_;
+};
+
+// Reads one matrix record into M as a GENERAL triplet block.
+void read_matrix_record(NativeLines& lines, MatrixQuorvex& M) {
+    int m = 0, n = 0, nz = 0;
+    lines.read(m, n, nz);
+    if (m < 0 || n < 0 || nz < 0) lines.fail();
+    int* irowa = nullptr;
+    int* icola = nullptr;
+    double* a = nullptr;
+    M.create_general_matrix_format_ija(m, n, nz, irowa, icola, a);
+    for (int k = 0; k < nz; ++k) {
+        lines.read(irowa[k], icola[k], a[k]);
+        if (irowa[k] < 1 || irowa[k] > m || icola[k] < 1 || icola[k] > n) lines.fail();
+        --irowa[k];
+        --icola[k];
+    }
+}
+
+// Allocates the block or linking matrix array (one matrix when shared) and
+// reads its records; no record when there is no block.
+void read_matrix_array(NativeLines& lines, bool shared, int numBlocks,
+                       MatrixQuorvex*& stored) {
+    const int count = shared ? 1 : (numBlocks > 0 ? numBlocks : 0);
+    stored = new MatrixQuorvex[count];
+    if (numBlocks >= 1)
+        for (int b = 0; b < count; ++b) read_matrix_record(lines, stored[b]);
+}
+
+}  // namespace
+
+bool myGetLine(std::ifstream& in, std::string& line, int& lineCount) {
+    while (std::getline(in, line)) {
+        ++lineCount;
+        if (line.empty() || line[0] != '#') return true;
+    }
+    return false;
+}
+
+void Quorvex::write_Quorvex_format(const char* name) {
+    if (typeobj == NONLINEAR) QUORVEX_THROW(ERR_NONLINEAR_MPS, "Quorvex");
+    std::ofstream out;
+    quorvex::open_output_file(out, quorvex::output_file_name(name, ".dat"));
+
+    // flags
+    out << "#Problem " << name << " generated with writeQuorvexformat\n";
+    out << "#in standard form 1=yes 0=no\n" << (instdForm ? 1 : 0) << '\n';
+    out << "#typeobj 0=linear 1=quadratic 2=nonlinear\n" << static_cast<int>(typeobj) << '\n';
+    out << "#number of blocks\n" << numBlocks << '\n';
+
+    // block matrices
+    out << "#sameN 1=yes 0=no\n" << (sameN ? 1 : 0) << '\n';
+    const int numN = sameN ? 1 : numBlocks;
+    for (int b = 0; b < numN; ++b) write_matrix_record(out, N[b], b, N[b].n);
+
+    // linking matrices
+    out << "#sameL 1=yes 0=no\n";
+    if (L == nullptr) {
+        // No linking rows: one empty record per distinct block matrix.
+        out << (sameN ? 1 : 0) << '\n';
+        for (int b = 0; b < numN; ++b) write_empty_record(out, N[b].n);
+    } else if (sameL && L[0].type == SPLITTING) {
+        out << 0 << '\n';
+        for (int b = 0; b < numBlocks; ++b)
+            write_matrix_record(out, L[0], b, N[sameN ? 0 : b].n);
+    } else {
+        out << (sameL ? 1 : 0) << '\n';
+        const int numL = sameL ? 1 : numBlocks;
+        for (int b = 0; b < numL; ++b)
+            write_matrix_record(out, L[b], b, N[sameN ? 0 : b].n);
+    }
+
+    // costs
+    out << "#linear and quadratic costs (nothing if nonlinear) First line is constant cost. \n";
+    out << constantFObj << '\n';
+    for (int i = 0; i < numVars; ++i) {
+        out << c[i];
+        if (typeobj == QUADRATIC) out << ' ' << q[i];
+        out << '\n';
+    }
+
+    // bounds and sides
+    if (instdForm) {
+        out << "#upper bounds of variables\n";
+        for (int i = 0; i < numVars; ++i) out << u[i] << '\n';
+        out << "#right-hand-side of constraints\n";
+        for (int i = 0; i < numCons; ++i) out << rhs[i] << '\n';
+    } else {
+        out << "#lower and upper bounds of variables\n";
+        for (int i = 0; i < numVars; ++i) out << l[i] << ' ' << u[i] << '\n';
+        out << "#left-hand-side and right-hand-side bounds of constraints\n";
+        for (int i = 0; i < numCons; ++i) out << lhs[i] << ' ' << rhs[i] << '\n';
+    }
+    out.close();
+}
+
+void Quorvex::read_Quorvex_format(const char* path) {
+    if (initialized) free_memory();
+    initialize();
+    ownsBlocks = true;
+
+    std::ifstream in(path);
+    if (!in.is_open()) throw ExceptionQuorvex(ERR_CANNOT_OPEN_FILE, path);
+    NativeLines lines(in, path);
+
+    // flags
+    bool flag = false;
+    lines.read(flag);
+    instdForm = flag;
+    int type = 0;
+    lines.read(type);
+    typeobj = type == 1 ? QUADRATIC : (type == 2 ? NONLINEAR : LINEAR);
+    lines.read(numBlocks);
+
+    // block and linking matrices, owned by the object as soon as allocated
+    lines.read(flag);
+    sameN = flag;
+    read_matrix_array(lines, sameN, numBlocks, N);
+    lines.read(flag);
+    sameL = flag;
+    read_matrix_array(lines, sameL, numBlocks, L);
+
+    check_input_problem_and_compute_dimensions();
+
+    // costs
+    if (typeobj == LINEAR) {
+        c = new double[numVars];
+        lines.read(constantFObj);
+        for (int i = 0; i < numVars; ++i) lines.read(c[i]);
+    } else if (typeobj == QUADRATIC) {
+        c = new double[numVars];
+        q = new double[numVars];
+        lines.read(constantFObj);
+        for (int i = 0; i < numVars; ++i) lines.read(c[i], q[i]);
+    }
+
+    // bounds and sides
+    if (instdForm) {
+        u = new double[numVars];
+        for (int i = 0; i < numVars; ++i) lines.read(u[i]);
+        rhs = new double[numCons];
+        for (int i = 0; i < numCons; ++i) lines.read(rhs[i]);
+    } else {
+        l = new double[numVars];
+        u = new double[numVars];
+        for (int i = 0; i < numVars; ++i) lines.read(l[i], u[i]);
+        lhs = new double[numCons];
+        rhs = new double[numCons];
+        for (int i = 0; i < numCons; ++i) lines.read(lhs[i], rhs[i]);
+    }
+}
