@@ -19,8 +19,10 @@
 // costs and names map back.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 19 (check_sameN),
-// 20, 21, 58 and 59; the editing operations raise their own codes.
-// Temporary data is released on every exit; changes already made stay.
+// 20, 21, 58 and 59, and 17 when a linking matrix shared by blocks of their
+// own matrices would need different new columns per block; the editing
+// operations raise their own codes. Temporary data is released on every
+// exit; changes already made stay, and instdForm stays false.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -482,6 +484,8 @@ void Quorvex::convert_to_standard() {
     lhs = nullptr;
     delete stdForm;
     stdForm = rec.release();
-    instdForm = true;
+    // Dimensions from the edited matrices; a shared linking matrix that did
+    // not receive the new columns of every block is refused here (code 17).
     check_input_problem_and_compute_dimensions();
+    instdForm = true;
 }

@@ -685,6 +685,13 @@ std::vector<FailCase> fail_cases() {
         cases.push_back({"free-variable patterns of different sizes", g, ERR_SAME_FREE_PATTERN});
     }
     {
+        // One linking matrix for two blocks of their own matrices: block 0's
+        // range row gives a slack column, block 1's equality none.
+        GenProblem g = two_var_blocks(2, false, true, true);
+        g.lhs[0] = 0.0;
+        cases.push_back({"shared L, new columns differ per block", g, ERR_L_COLUMNS});
+    }
+    {
         GenProblem g = two_var_blocks(2, true, false, false);
         g.l[3] = -INF;  // reflected in block 1 only
         cases.push_back({"-inf bound in a later block only", g, ERR_SAME_MINUS_INF_PATTERN});
