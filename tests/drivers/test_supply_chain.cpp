@@ -294,7 +294,8 @@ struct Instance {
                 q.push_back(quadratic ? quad : 0.0);
                 u.push_back(j < sites ? 1.0 : (j < flow0 ? 1e6 : inf));
             }
-            for (int r = 0; r < rows; ++r) b.push_back(r >= P && r < P + C ? demand[k][r - P] : 0.0);
+            for (int r = 0; r < rows; ++r)
+                b.push_back(r >= clientRow0 && r < siteRow0 ? demand[k][r - clientRow0] : 0.0);
         }
         for (int r = 0; r < link; ++r) {
             c.push_back(0.0);
@@ -490,6 +491,22 @@ TEST(SupplyChainPrograms, RunWriteAndSolve) {
         EXPECT_NEAR(primal, expected, 1e-5 * std::fabs(expected));
         EXPECT_NEAR(dual, expected, 1e-5 * std::fabs(expected));
     }
+}
+
+// The file is written before the options are read: an "-inf" option changes
+// the solver's infinity, not the bounds in the file.
+TEST(SupplyChainPrograms, OptionsDoNotReachTheFile) {
+    const Sizes z = {1, 1, 1, 2};
+    BuildTreeDir plain, withInf;
+    const RunResult a = run_program(plain, PELVARIN.path, command_line(z, {"-maxiter", "0"}));
+    const RunResult b =
+        run_program(withInf, PELVARIN.path, command_line(z, {"-inf", "1e20", "-maxiter", "0"}));
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const std::string name = std::string(PELVARIN.mps) + ".mps";
+    ASSERT_TRUE(file_exists(plain.file(name)));
+    EXPECT_EQ(read_file(plain.file(name)), read_file(withInf.file(name)));
+    EXPECT_NE(b.out.find("Total IPit= 0\n"), std::string::npos);
 }
 
 TEST(SupplyChainPrograms, UsageErrors) {
