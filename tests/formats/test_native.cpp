@@ -336,10 +336,11 @@ Built general_forms(Form nForm, Form lForm) {
     return b;
 }
 
-// A shared SPLITTING link over blocks of different widths.
-Built shared_splitting(bool sameN) {
+// A shared SPLITTING link over k blocks of different widths (no rows when
+// k = 1: its records still carry the blocks' column counts).
+Built shared_splitting(bool sameN, int k = 3) {
     Built b;
-    const int k = 3, first = 1, last = 2;
+    const int first = 1, last = 2;
     b.numBlocks = k;
     b.sameN = sameN;
     b.sameL = true;
@@ -394,6 +395,8 @@ std::vector<Case> round_trip_cases() {
     cases.push_back({"splitting", [] { return shared_splitting(false); }, true,
                      Quorvex::QUADRATIC});
     cases.push_back({"splitting_sameN", [] { return shared_splitting(true); }, false,
+                     Quorvex::LINEAR});
+    cases.push_back({"splitting_one_block", [] { return shared_splitting(false, 1); }, true,
                      Quorvex::LINEAR});
     cases.push_back({"no_links", [] { return without_links(false); }, true, Quorvex::LINEAR});
     cases.push_back({"no_links_sameN", [] { return without_links(true); }, false,
