@@ -354,14 +354,17 @@ struct Model {
 
 // ---------------- the programs ----------------
 
-// A scratch directory under the build tree (the tests' working directory).
+// A scratch directory under the build tree (the tests' working directory);
+// the system temporary one when it cannot be made there.
 struct BuildTreeDir : ScratchDir {
     BuildTreeDir() {
-        if (!path.empty()) rmdir(path.c_str());
         char* here = getcwd(nullptr, 0);
-        std::string pattern = std::string(here != nullptr ? here : ".") + "/supply-chain-XXXXXX";
+        if (here == nullptr) return;
+        std::string pattern = std::string(here) + "/supply-chain-XXXXXX";
         std::free(here);
-        path = mkdtemp(&pattern[0]) != nullptr ? pattern : "";
+        if (mkdtemp(&pattern[0]) == nullptr) return;
+        if (!path.empty()) rmdir(path.c_str());
+        path = pattern;
     }
 };
 
