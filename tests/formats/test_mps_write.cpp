@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -510,6 +511,9 @@ TEST(MpsWrite, OutputFileNameRuleAndTruncation) {
     }
     EXPECT_FALSE(file_exists("mpsw_my run.mps"));
     EXPECT_FALSE(file_exists("mpsw_my.mps"));
+    // Files without the suffix are not covered by the ignore rules.
+    std::remove("mpsw_my");
+    std::remove("mpsw_tab");
 }
 
 // Code 22 for a NONLINEAR objective, from the entry in either form and
@@ -720,6 +724,175 @@ TEST(MpsWrite, EveryStorageTypeEndsColumnWiseWithItsEntries) {
     // The dense zero of F is written as an explicit entry.
     const std::string text = read_file("mpsw_types.mps");
     EXPECT_NE(text.find(" Block6:Var1 Block6:Cons1 0 Block6:Cons2 9"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Round trips: a written file read back gives the same problem. Matrices
+// are compared densely (the writer's side through products with the native
+// data, a SPLITTING link block by block), costs, bounds and sides exactly
+// or to 14 significant digits, names item by item.
+
+// Dense m x n matrix of M (block part b of a splitting link).
+std::vector<std::vector<double>> dense_of(MatrixQuorvex& M, int n, int b) {
+    std::vector<std::vector<double>> A(M.m, std::vector<double>(n, 0.0));
+    for (int j = 0; j < n; ++j) {
+        const std::vector<double> col = column_by_product(M, n, j, b);
+        for (int i = 0; i < M.m; ++i) A[i][j] = col[i];
+    }
+    return A;
+}
+
+void expect_near14(double expected, double got, const std::string& what) {
+    if (expected == got) return;  // infinities and exact values
+    EXPECT_NEAR(got, expected, 1e-13 * std::fabs(expected)) << what;
+}
+
+void expect_dense_near14(const std::vector<std::vector<double>>& expected,
+                         const std::vector<std::vector<double>>& got, const char* what) {
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (size_t j = 0; j < expected[i].size(); ++j)
+            expect_near14(expected[i][j], got[i][j],
+                          std::string(what) + " " + std::to_string(i) + "," + std::to_string(j));
+}
+
+// The problem read back (R) against the one written (W). W's sides and
+// bounds are its general ones, or lhs = rhs and l = 0 in the standard form.
+void expect_same_problem(Quorvex& W, Quorvex& R, const std::vector<std::string>& blocks,
+                         const std::vector<std::string>& vars,
+                         const std::vector<std::string>& cons) {
+    ASSERT_EQ(R.numBlocks, W.numBlocks);
+    ASSERT_EQ(R.numVars, W.numVars);
+    ASSERT_EQ(R.numCons, W.numCons);
+    ASSERT_EQ(R.numLinkCons, W.numLinkCons);
+    EXPECT_TRUE(R.ownsBlocks);
+    EXPECT_FALSE(R.sameN);
+    EXPECT_FALSE(R.sameL);
+    EXPECT_EQ(R.typeobj, W.typeobj);
+    EXPECT_EQ(R.instdForm, W.instdForm);
+    EXPECT_EQ(R.constantFObj, W.constantFObj);
+    for (int b = 0; b <= W.numBlocks; ++b) {
+        EXPECT_EQ(R.varOffset[b], W.varOffset[b]) << b;
+        EXPECT_EQ(R.consOffset[b], W.consOffset[b]) << b;
+    }
+    for (int b = 0; b < W.numBlocks; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        MatrixQuorvex& Nw = W.N[W.sameN ? 0 : b];
+        const int n = Nw.n;
+        ASSERT_EQ(R.N[b].n, n);
+        EXPECT_EQ(R.N[b].type, GENERAL);
+        expect_dense_near14(dense_of(Nw, n, 0), dense_of(R.N[b], n, 0), "N");
+        if (W.L != nullptr) {
+            EXPECT_EQ(R.L[b].type, GENERAL);
+            expect_dense_near14(dense_of(W.L[W.sameL ? 0 : b], n, b), dense_of(R.L[b], n, b), "L");
+        }
+    }
+    for (int j = 0; j < W.numVars; ++j) {
+        const std::string at = "variable " + std::to_string(j);
+        expect_near14(W.c[j], R.c[j], at + " c");
+        expect_near14(W.instdForm ? 0.0 : W.l[j], R.l[j], at + " l");
+        expect_near14(W.u[j], R.u[j], at + " u");
+        if (W.typeobj == Quorvex::QUADRATIC) expect_near14(W.q[j], R.q[j], at + " q");
+        EXPECT_EQ(R.varNames[j], vars[j]) << at;
+    }
+    for (int i = 0; i < W.numCons; ++i) {
+        const std::string at = "row " + std::to_string(i);
+        expect_near14(W.instdForm ? W.rhs[i] : W.lhs[i], R.lhs[i], at + " lhs");
+        expect_near14(W.rhs[i], R.rhs[i], at + " rhs");
+        EXPECT_EQ(R.consNames[i], cons[i]) << at;
+    }
+    for (int b = 0; b < W.numBlocks; ++b) EXPECT_EQ(R.blockNames[b], blocks[b]);
+}
+
+// General form, QUADRATIC, two blocks with their own blocks and links, one
+// block stored as a network: every row kind but the free row, every bound
+// kind, a column with a cost and no entry, an objective constant.
+TEST(MpsWrite, RoundTripGeneralForm) {
+    MatrixQuorvex N[2], L[2];
+    packed(N[0], 3, 4, {{0, 0, 1}, {1, 0, -2}, {2, 1, 1.0 / 3}, {0, 2, 4}}, true);  // column 3 empty
+    int *src, *dst;
+    N[1].create_network_matrix(2, 3, src, dst, true);  // 2 rows, 2 columns
+    src[0] = 0, dst[0] = 2, src[1] = 1, dst[1] = 0;
+    triplets(L[0], 2, 4, {{0, 0, 1}, {1, 1, 2.5}});
+    triplets(L[1], 2, 2, {{1, 0, -1}, {0, 1, 1e-7}});
+    Quorvex W;
+    double *c, *q, *l, *u, *lhs, *rhs;
+    W.create_problem(Quorvex::QUADRATIC, c, q, nullptr, nullptr, l, u, lhs, rhs, 2, false, N,
+                     false, L);
+    // variables: 4 + 2 block columns, 2 slacks
+    const double cv[] = {1, 0, -1.5, 0.75, 0, 2, 0, 0.25};
+    const double qv[] = {0, 2, 0, 0, 0.5, 0, 1, 0};
+    const double lv[] = {5, -INF, 4, 0, -INF, 3, INF, 0};
+    const double uv[] = {12, 3, INF, INF, INF, 3, INF, INF};
+    for (int j = 0; j < 8; ++j) c[j] = cv[j], q[j] = qv[j], l[j] = lv[j], u[j] = uv[j];
+    // rows: 3 + 2 block rows, 2 linking rows
+    const double lo[] = {-INF, 2, 1, 7, -INF, -1, 0};
+    const double hi[] = {-INF, 5, INF, 7, 0, 2.5, 0};
+    for (int i = 0; i < 7; ++i) lhs[i] = lo[i], rhs[i] = hi[i];
+    W.constantFObj = -3.25;
+    std::string* bn = new std::string[2]{"Alpha", "Beta"};
+    std::string* vn = new std::string[8]{"x", "y", "z:w", "e", "a1", "a2", "s1", "s2"};
+    std::string* cn = new std::string[7]{"c1", "c2", "c3", "n1", "n2", "link1", "link2"};
+    W.set_names(bn, vn, cn, false);
+
+    std::remove("mpsw_rt_gen.mps");
+    W.write_mps("mpsw_rt_gen");
+    Quorvex R;
+    R.read_mps("mpsw_rt_gen.mps");
+    expect_same_problem(W, R, {"Alpha", "Beta"}, {"x", "y", "z:w", "e", "a1", "a2", "s1", "s2"},
+                        {"c1", "c2", "c3", "n1", "n2", "link1", "link2"});
+}
+
+// Standard form, three blocks sharing N and a SPLITTING link: read back as
+// three GENERAL blocks and links with the same entries, in standard form.
+TEST(MpsWrite, RoundTripStandardFormSharedAndSplitting) {
+    MatrixQuorvex N, L;
+    triplets(N, 2, 3, {{0, 0, 1}, {0, 1, 1}, {1, 1, -1}, {1, 2, 2}});
+    L.create_splitting_matrix(3, 1, 2);
+    Quorvex W;
+    double *c, *q, *u, *rhs;
+    W.create_problem(Quorvex::LINEAR, c, q, nullptr, nullptr, u, rhs, 3, true, &N, true, &L);
+    for (int j = 0; j < W.numVars; ++j) c[j] = (j % 4) - 1.0;
+    for (int j = 0; j < W.numBlockVars; ++j) u[j] = (j % 3 == 0) ? INF : 0.5 * (j % 3 - 1);
+    for (int i = 0; i < W.numBlockCons; ++i) rhs[i] = i - 2.0;
+
+    std::remove("mpsw_rt_split.mps");
+    W.write_mps("mpsw_rt_split");
+    Quorvex R;
+    R.read_mps("mpsw_rt_split.mps");
+    std::vector<std::string> vars, cons;
+    for (int b = 0; b < 3; ++b) {
+        for (int j = 1; j <= 3; ++j) vars.push_back("Var" + std::to_string(j));
+        for (int i = 1; i <= 2; ++i) cons.push_back("Cons" + std::to_string(i));
+    }
+    for (int r = 1; r <= 4; ++r) {
+        vars.push_back("Slack" + std::to_string(r));
+        cons.push_back("LinkCons" + std::to_string(r));
+    }
+    expect_same_problem(W, R, {"Block1", "Block2", "Block3"}, vars, cons);
+}
+
+// A general problem written through the standard-form writer reads back as
+// the converted problem, with its transformed names.
+TEST(MpsWrite, RoundTripConvertedProblem) {
+    MatrixQuorvex N, L;
+    triplets(N, 2, 2, {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, -1}});
+    triplets(L, 1, 2, {{0, 0, 1}, {0, 1, 1}});
+    Quorvex W;
+    double *c, *q, *l, *u, *lhs, *rhs;
+    W.create_problem(Quorvex::QUADRATIC, c, q, nullptr, nullptr, l, u, lhs, rhs, 1, false, &N,
+                     false, &L);
+    const double cv[] = {1, 2, 0}, qv[] = {2, 0, 0}, lv[] = {2, -INF, 0}, uv[] = {5, 3, 0};
+    for (int j = 0; j < 3; ++j) c[j] = cv[j], q[j] = qv[j], l[j] = lv[j], u[j] = uv[j];
+    lhs[0] = 1, rhs[0] = 4, lhs[1] = 2, rhs[1] = INF, lhs[2] = rhs[2] = 3;
+
+    std::remove("mpsw_rt_conv.mps");
+    W.convert_to_std_and_write_mps("mpsw_rt_conv");
+    ASSERT_TRUE(W.instdForm);
+    Quorvex R;
+    R.read_mps("mpsw_rt_conv.mps");
+    expect_same_problem(W, R, {"Block1"}, {"Var1~", "-Var2~", "Slack1", "Surplus1", "Slack1"},
+                        {"Cons1", "Cons2", "LinkCons1"});
 }
 
 }  // namespace
