@@ -217,29 +217,42 @@ void MatrixQuorvex::ija_to_rowwise() {
     is_rowwise = true;
 }
 
+namespace {
+
+// Transposes a packed form with `major` segments over `minor` indices
+// (starts[major+1], index[nz], values[nz]) into the packed form by the
+// other dimension; entries keep their order within each new segment.
+void transpose_packed(int major, int minor, int nz, const int* starts, const int* index,
+                      const double* values, Pending<int>& out_starts, Pending<int>& out_index,
+                      Pending<double>& out_values) {
+    Pending<int> next(minor);
+    std::fill(next.p, next.p + minor, 0);
+    for (int k = 0; k < nz; ++k) ++next.p[index[k]];
+    out_starts.p[0] = 0;
+    for (int i = 0; i < minor; ++i) {
+        out_starts.p[i + 1] = out_starts.p[i] + next.p[i];
+        next.p[i] = out_starts.p[i];
+    }
+    for (int j = 0; j < major; ++j) {
+        for (int k = starts[j]; k < starts[j + 1]; ++k) {
+            const int pos = next.p[index[k]]++;
+            out_index.p[pos] = j;
+            out_values.p[pos] = values[k];
+        }
+    }
+}
+
+}  // namespace
+
 void MatrixQuorvex::column_wise_to_row_wise_format() {
     if (!is_colwise) {
         if (is_rowwise) return;
         QUORVEX_THROW(ERR_NOT_PACKED_NOR_IJA, "MatrixQuorvex");
     }
-    Pending<int> next(m);
     Pending<int> starts(1LL + m);
     Pending<int> cols(nz);
     Pending<double> vals(nz);
-    std::fill(next.p, next.p + m, 0);
-    for (int k = 0; k < nz; ++k) ++next.p[irowa[k]];
-    starts.p[0] = 0;
-    for (int i = 0; i < m; ++i) {
-        starts.p[i + 1] = starts.p[i] + next.p[i];
-        next.p[i] = starts.p[i];
-    }
-    for (int j = 0; j < n; ++j) {
-        for (int k = inicola[j]; k < inicola[j + 1]; ++k) {
-            const int pos = next.p[irowa[k]]++;
-            cols.p[pos] = j;
-            vals.p[pos] = a[k];
-        }
-    }
+    transpose_packed(n, m, nz, inicola, irowa, a, starts, cols, vals);
     drop_general_forms();
     inirowa = starts.take();
     icola = cols.take();
@@ -252,24 +265,10 @@ void MatrixQuorvex::row_wise_to_column_wise_format() {
         if (is_colwise) return;
         QUORVEX_THROW(ERR_NOT_PACKED_NOR_IJA, "MatrixQuorvex");
     }
-    Pending<int> next(n);
     Pending<int> starts(1LL + n);
     Pending<int> rows(nz);
     Pending<double> vals(nz);
-    std::fill(next.p, next.p + n, 0);
-    for (int k = 0; k < nz; ++k) ++next.p[icola[k]];
-    starts.p[0] = 0;
-    for (int j = 0; j < n; ++j) {
-        starts.p[j + 1] = starts.p[j] + next.p[j];
-        next.p[j] = starts.p[j];
-    }
-    for (int i = 0; i < m; ++i) {
-        for (int k = inirowa[i]; k < inirowa[i + 1]; ++k) {
-            const int pos = next.p[icola[k]]++;
-            rows.p[pos] = i;
-            vals.p[pos] = a[k];
-        }
-    }
+    transpose_packed(m, n, nz, inirowa, icola, a, starts, rows, vals);
     // Sorted triplets may share icola and a with the row-wise form; their
     // own row array goes too, since the triplet form no longer exists.
     drop_general_forms();
