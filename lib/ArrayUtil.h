@@ -22,6 +22,15 @@ inline void destroy(T*& p) {
     p = nullptr;
 }
 
+// p becomes a new array of len elements (an array p held is freed first).
+// len is a 64-bit count: the slots of a shared factor may exceed an int.
+template <class T>
+inline void renew(T*& p, long long len) {
+    release(p);
+    if (len < 0) throw std::bad_array_new_length();
+    p = new T[static_cast<size_t>(len)];
+}
+
 // A size computed in 64 bits; refused when it is negative or does not fit
 // in an int (the library's sizes and indices are ints).
 inline int checked_size(long long len) {

@@ -30,14 +30,11 @@
 
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
+#include "ArrayUtil.h"
+
+using quorvex::release;
 
 namespace {
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
 
 // A size computed in 64 bits; refused when it does not fit in an int.
 int checked_size(long long len) {

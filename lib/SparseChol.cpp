@@ -25,6 +25,9 @@
 #include "Chol-Tridiag.h"
 #include "ExceptionQuorvex.h"
 #include "supernodal/mydpotf2.h"
+#include "ArrayUtil.h"
+
+using quorvex::release;
 
 extern "C" {
 // BLAS, reference Fortran interface (trailing hidden string lengths).
@@ -37,12 +40,6 @@ namespace {
 
 // Stored in place of a pivot <= 0 by the diagonal kinds.
 constexpr double DIAG_PIVOT_REPLACEMENT = 1e128;
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
 
 template <class T>
 T* new_array(long long len) {

@@ -134,6 +134,7 @@ public:
     void symbolic_fact_MMt_sprsblkllt_network(int* src_node, int* dst_node);
     void symbolic_fact_M_sprsblkllt_general(int nz, int* icola, int* inirowa);
     void symbolic_AThetaAt_A();
+    void order_adjacency(int adj_len);  // minimum-degree ordering of pfa/ipfa
     // Steps of the general path: pattern and product lists of M*M'; the
     // adjacency of a pattern by rows (diagonal first, then ascending columns
     // right of it) and its ordering; the slot positions of the pattern and

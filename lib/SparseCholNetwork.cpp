@@ -33,22 +33,12 @@
 #include "ExceptionQuorvex.h"
 #include "SparseChol.h"
 #include "supernodal/supernodal.h"
+#include "ArrayUtil.h"
+
+using quorvex::release;
+using quorvex::renew;
 
 namespace {
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
-
-// p becomes a new array of len elements (an array p held is freed).
-template <class T>
-void renew(T*& p, long long len) {
-    release(p);
-    if (len < 0 || len > INT_MAX) throw std::bad_array_new_length();
-    p = new T[static_cast<std::size_t>(len)];
-}
 
 using Arc = SparseChol::SRC_DST_ARC;
 
@@ -175,13 +165,7 @@ void SparseChol::get_pfa_ipfa_network() {
             ipfa = exact;
         }
 
-        // The ordering destroys its graph: give it a copy.
-        std::vector<int> graph(ipfa, ipfa + len);
-        graph.push_back(0);  // never read; keeps data() valid for an empty graph
-        int nofsub = 0, iflag = 0;
-        supernodal::ordmmd(n, pfa, graph.data(), inv_perm, perm, int_work_size, int_work,
-                           nofsub, iflag);
-        if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
+        order_adjacency(len);
     } catch (const std::bad_alloc&) {
         QUORVEX_THROW(ERR_OUT_OF_MEMORY, "SparseCholSprsblkllt");
     }

@@ -26,25 +26,15 @@
 #include "ExceptionQuorvex.h"
 #include "SparseChol.h"
 #include "supernodal/supernodal.h"
+#include "ArrayUtil.h"
+
+using quorvex::release;
+using quorvex::renew;
 
 namespace {
 
 // Cache size given to the block partition, in KB.
 constexpr int CACHE_KB = 64;
-
-template <class T>
-void release(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
-
-// p becomes a new array of len elements (an array p held is freed).
-template <class T>
-void renew(T*& p, long long len) {
-    release(p);
-    if (len < 0) throw std::bad_array_new_length();
-    p = new T[static_cast<std::size_t>(len)];
-}
 
 }  // namespace
 
@@ -236,16 +226,22 @@ void SparseChol::get_pfa_ipfa_general(int* rows, int* cols) {
             for (int p = rows[i] + 1; p < rows[i + 1]; ++p) ipfa[at++] = cols[p] + 1;
         }
 
-        // The ordering destroys its graph: give it a copy.
-        std::vector<int> graph(ipfa, ipfa + adj_len);
-        graph.push_back(0);  // never read; keeps data() valid for an empty graph
-        int nofsub = 0, iflag = 0;
-        supernodal::ordmmd(n, pfa, graph.data(), inv_perm, perm, int_work_size, int_work,
-                           nofsub, iflag);
-        if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
+        order_adjacency(adj_len);
     } catch (const std::bad_alloc&) {
         QUORVEX_THROW(ERR_OUT_OF_MEMORY, "SparseCholSprsblkllt");
     }
+}
+
+// Minimum-degree ordering of the adjacency structure pfa/ipfa (1-based,
+// adj_len entries) into perm/inv_perm; the ordering destroys its graph, so
+// it works on a copy.
+void SparseChol::order_adjacency(int adj_len) {
+    std::vector<int> graph(ipfa, ipfa + adj_len);
+    graph.push_back(0);  // never read; keeps data() valid for an empty graph
+    int nofsub = 0, iflag = 0;
+    supernodal::ordmmd(n, pfa, graph.data(), inv_perm, perm, int_work_size, int_work, nofsub,
+                       iflag);
+    if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
 }
 
 // ---------------------------------------------------------------------------
