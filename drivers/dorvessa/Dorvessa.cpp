@@ -1,0 +1,13 @@
+// Dorvessa: the linear dual of the two-stage supply-chain instance that
+// Pelvarin builds from the same sizes.
+//
+// Command line: S P C K, four bare numbers (suppliers, facilities, clients,
+// scenarios); further words are echoed and ignored. Draws the Pelvarin
+// instance (srand(50)) and builds its dual in general form with K + 1
+// blocks: the duals of the first-stage upper bounds and one block per
+// scenario. Writes it to "Dorvessa.mps" and prints the result lines
+// without solving. Usage errors end with status 255; library errors are
+// not caught.
+#include "supply_chain_dual.h"
+
+int main(int argc, char** argv) { return run_supply_chain_dual(DORVESSA_DUAL, argc, argv); }
