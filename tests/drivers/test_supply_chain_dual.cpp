@@ -15,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,6 +249,11 @@ struct InstanceCase {
     const SupplyChainDualVariant* variant;
     Sizes z;
 };
+
+void PrintTo(const InstanceCase& c, std::ostream* os) {
+    *os << variant_name(*c.variant) << " " << c.z.S << " " << c.z.P << " " << c.z.C << " "
+        << c.z.K;
+}
 
 class DualInstance : public testing::TestWithParam<InstanceCase> {};
 
@@ -532,6 +536,153 @@ TEST(SupplyChainDualSolve, OptimumIsMinusThePrimalOptimum) {
                     << "scenario " << k << " row " << r;
             }
     }
+}
+
+// ---------------- the programs ----------------
+
+struct Program {
+    const SupplyChainDualVariant* variant;
+    const char* path;
+};
+const Program PROGRAMS[] = {{&NURVELTA_DUAL, NURVELTA_PATH}, {&DORVESSA_DUAL, DORVESSA_PATH}};
+
+const char* const USAGE_TEXT =
+    "usage: Dorvessa need the <number of Supplies>  <number Pfailities> <number of clients> "
+    "and <number of blocks>  \n"
+    "example: ./Dorvessa 4 4 3 3  \n"
+    "Optinos: DDDD \n";
+
+const std::string CPU_LABEL = "Optimization CPU time: ";
+
+// Standard output of a run on sizes z with the given words after the
+// program; the CPU-time line, whose value varies, is left as its label.
+std::string expected_output(const Program& prog, const std::vector<std::string>& words,
+                            const Sizes& z) {
+    const bool quad = prog.variant->quadratic;
+    const int S = z.S, P = z.P, C = z.C, K = z.K, T = z.T(), m = z.m(), sites = S + P;
+    const int cols = quad ? S + 2 * P + 3 * C + 3 * T : S + 2 * P + 2 * C + 2 * T;
+    std::ostringstream o;
+    o << (quad ? "INICIA Dual Quadratico" : "INICIA Dual") << "\n" << prog.path << " ";
+    for (const std::string& w : words) o << w << " ";
+    o << "\nnumBlocks= " << K << "\nsupplyN= " << S << "\nPfacility= " << P
+      << "\nClientN= " << C << "\nnumVarx= " << T << "\n";
+    if (quad)
+        o << "numVary= " << sites << "\n1stStage= " << m
+          << "\nnumVarBlock from primal= " << 2 * sites + 3 * T + C
+          << "\nnumVarz= " << sites + C + T << "\n numQsim = " << m + K * (T + C)
+          << "\n numQsimN = " << T + C << "\n numQsimL = " << m << "\n";
+    else
+        o << "num= " << m + K * cols << "\nnumVarBlockDual" << cols << "\n";
+    o << "QVXnumConst = " << K * (T + C) << "\nQVXnumVaraibles = " << (quad ? 2 * m : m) + K * cols
+      << "\nQVXnumLinking = " << m << "\nnumConstOrig = " << K * (T + C) + m << "\n"
+      << (quad ? "Solve Problem *****************+ " : "Solve Problem ** ") << "\n"
+      << "Elapsed OpenMP wall clock time: -1\n"
+      << CPU_LABEL << "\n"
+      << "Total IPit= 0\nTotal CGit= 0\nPrimal Objetive = 0\nDual objetive = 0\n";
+    return o.str();
+}
+
+// The output with the value of the CPU-time line cut off, once its form
+// "<label><number> seconds" is checked.
+std::string without_cpu_time(const std::string& out) {
+    std::ostringstream kept;
+    for (const std::string& line : split_lines(out)) {
+        if (line.compare(0, CPU_LABEL.size(), CPU_LABEL) == 0) {
+            const char* value = line.c_str() + CPU_LABEL.size();
+            char* end = nullptr;
+            const double seconds = std::strtod(value, &end);
+            EXPECT_TRUE(end != value && seconds >= 0.0 && std::string(end) == " seconds")
+                << line;
+            kept << CPU_LABEL << "\n";
+        } else {
+            kept << line << "\n";
+        }
+    }
+    return kept.str();
+}
+
+// The MPS file of the dual instance of sizes z, written here.
+std::string reference_mps(const Program& prog, const Sizes& z) {
+    const ScratchDir dir;
+    const RunResult r = run_child(dir, [&]() {
+        SupplyChainDual dual;
+        std::ostringstream progress;
+        build_supply_chain_dual(*prog.variant, z.S, z.P, z.C, z.K, progress, dual);
+        dual.problem->write_mps(prog.variant->mpsName);
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_file(dir.file(std::string(prog.variant->mpsName) + ".mps"));
+}
+
+// Runs that build an instance: the words as given and the sizes they mean.
+// Words after the fourth are echoed and ignored; a size word reads as
+// strtol reads it (leading blanks, a sign, the digits at its start).
+TEST(SupplyChainDualPrograms, EchoLinesAndMpsFile) {
+    const struct {
+        std::vector<std::string> words;
+        Sizes z;
+    } table[] = {
+        {{"2", "2", "2", "1"}, {2, 2, 2, 1}},
+        {{"1", "1", "1", "2", "extra", "-inf", "5"}, {1, 1, 1, 2}},
+        {{" +1", "1abc", "01", "2"}, {1, 1, 1, 2}},
+        {{"2", "1", "3", "3"}, {2, 1, 3, 3}},
+    };
+    for (const Program& prog : PROGRAMS)
+        for (const auto& row : table) {
+            std::string shown;
+            for (const std::string& w : row.words) shown += "[" + w + "]";
+            SCOPED_TRACE(testing::Message() << variant_name(*prog.variant) << " " << shown);
+            const ScratchDir dir;
+            const RunResult r = run_program(dir, prog.path, row.words);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(without_cpu_time(r.out), expected_output(prog, row.words, row.z));
+
+            const std::string mps = dir.file(std::string(prog.variant->mpsName) + ".mps");
+            ASSERT_TRUE(file_exists(mps));
+            const std::string text = read_file(mps);
+            EXPECT_EQ(text.compare(0, 14, std::string("NAME ") + prog.variant->mpsName + "\n"), 0);
+            EXPECT_EQ(text.find("QUADOBJ") != std::string::npos, prog.variant->quadratic);
+            EXPECT_EQ(text, reference_mps(prog, row.z));
+        }
+}
+
+// Usage errors: fewer than four numbers after the program (nothing
+// printed on standard output), or sizes the model cannot take: zero,
+// negative, unreadable (read as 0) or too large for the counts (after the
+// banner and the echo). Both end with status 255 and write no file.
+TEST(SupplyChainDualPrograms, UsageErrors) {
+    const struct {
+        std::vector<std::string> words;
+        bool echoed;
+    } table[] = {
+        {{}, false},
+        {{"1", "1", "1"}, false},
+        {{"0", "1", "1", "1"}, true},
+        {{"1", "x", "1", "1"}, true},
+        {{"1", "1", "-3", "1"}, true},
+        {{"1", "1", "1", "99999999999"}, true},
+        {{"100000", "100000", "100000", "1"}, true},
+    };
+    for (const Program& prog : PROGRAMS)
+        for (const auto& row : table) {
+            std::string shown;
+            for (const std::string& w : row.words) shown += "[" + w + "]";
+            SCOPED_TRACE(testing::Message() << variant_name(*prog.variant) << " " << shown);
+            const ScratchDir dir;
+            const RunResult r = run_program(dir, prog.path, row.words);
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.err, USAGE_TEXT);
+            std::string echo;
+            if (row.echoed) {
+                echo = std::string(prog.variant->banner) + "\n" + prog.path + " ";
+                for (const std::string& w : row.words) echo += w + " ";
+                echo += "\n";
+            }
+            EXPECT_EQ(r.out, echo);
+            EXPECT_FALSE(file_exists(dir.file(std::string(prog.variant->mpsName) + ".mps")));
+        }
 }
 
 }  // namespace
