@@ -130,7 +130,7 @@ SupplyChainDual::~SupplyChainDual() {
 
 namespace {
 
-// Triplets as generated (ints), copied into a new block of m x n.
+// Triplets of one generated segment (ints, local numbering).
 struct Triplets {
     std::vector<int> rows, cols, vals;
     explicit Triplets(int nz) : rows(nz), cols(nz), vals(nz) {}
