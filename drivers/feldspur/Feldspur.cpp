@@ -1,0 +1,13 @@
+// Feldspur: the dual, with quadratic terms, of the two-stage electric
+// generation-expansion instance that Ambrelon builds from the same sizes.
+//
+// Command line: -ElectricDEsc F T M S, then solver options (name, value).
+// Draws the Ambrelon instance (srand(50)) and builds its dual in general
+// form with S + 2 blocks: the duals of the first-stage rows, one block per
+// scenario, and the copies of the capacities that carry the quadratic
+// term. Reads the solver options, writes the dual to "Feldspur.mps" and
+// prints the result lines without solving. Usage errors end with status
+// 255; library errors are not caught.
+#include "electric_dual.h"
+
+int main(int argc, char** argv) { return run_electric_dual(FELDSPUR_DUAL, argc, argv); }
