@@ -13,33 +13,14 @@
 
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
+#include "format_files.h"
 
 namespace {
 
-const double INF = 1e128;
-
-std::string temp_name(const std::string& stem) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "qvx_dump_" + t->name() + "_" + stem;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void triplets(MatrixQuorvex& M, int m, int n, const std::vector<std::vector<double>>& e) {
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ir, ic, a);
-    for (size_t k = 0; k < e.size(); ++k) {
-        ir[k] = static_cast<int>(e[k][0]);
-        ic[k] = static_cast<int>(e[k][1]);
-        a[k] = e[k][2];
-    }
-}
+using fmtest::INF;
+using fmtest::temp_name;
+using fmtest::read_file;
+using fmtest::triplets;
 
 // The dump of the problem held by P into a fresh file.
 std::string dump(Quorvex& P, const std::string& stem) {

@@ -13,42 +13,22 @@
 
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
+#include "format_files.h"
 #include "lib/matrix_reference.h"
 
 namespace {
 
+using fmtest::INF;
+using fmtest::temp_name;
+using fmtest::read_file;
+using fmtest::file_exists;
+using fmtest::triplets;
+
 using matref::Dense;
-
-const double INF = 1e128;
-
-std::string temp_name(const std::string& stem) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "qvx_matlab_" + t->name() + "_" + stem;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
 void fobj_zero(int n, double*, double& f, double* g, double* h, void*) {
     f = 0.0;
     for (int i = 0; i < n; ++i) g[i] = h[i] = 0.0;
-}
-
-void triplets(MatrixQuorvex& M, int m, int n, const std::vector<std::vector<double>>& e) {
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ir, ic, a);
-    for (size_t k = 0; k < e.size(); ++k) {
-        ir[k] = static_cast<int>(e[k][0]);
-        ic[k] = static_cast<int>(e[k][1]);
-        a[k] = e[k][2];
-    }
 }
 
 // Three blocks N_1 = [1 2] (entries given out of order), N_2 = [3 0],

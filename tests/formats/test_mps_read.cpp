@@ -15,17 +15,14 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "Quorvex.h"
+#include "format_files.h"
 
 namespace {
 
-const double INF = 1e128;  // the reader's infinity (the option's default)
+using fmtest::INF;  // the reader's infinity (the option's default)
+using fmtest::data_path;
 
 using Dense = std::vector<std::vector<double>>;
-
-std::string data_path(const std::string& name) {
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data/" + name;
-}
 
 // The block must be GENERAL with only its packed column-wise form, rows
 // ascending within each column; returns it as a dense matrix (repeated

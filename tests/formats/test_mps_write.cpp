@@ -16,19 +16,14 @@
 
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
+#include "format_files.h"
 
 namespace {
 
-const double INF = 1e128;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
+using fmtest::INF;
+using fmtest::read_file;
+using fmtest::file_exists;
+using fmtest::triplets;
 
 // Lines joined by single newlines, none after the last.
 std::string join(const std::vector<std::string>& lines) {
@@ -41,18 +36,6 @@ std::string join(const std::vector<std::string>& lines) {
 }
 
 void fobj_stub(int, double*, double& f, double*, double*, void*) { f = 0.0; }
-
-// GENERAL m x n block in triplet form from (row, col, value) entries.
-void triplets(MatrixQuorvex& M, int m, int n, const std::vector<std::vector<double>>& e) {
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ir, ic, a);
-    for (size_t k = 0; k < e.size(); ++k) {
-        ir[k] = static_cast<int>(e[k][0]);
-        ic[k] = static_cast<int>(e[k][1]);
-        a[k] = e[k][2];
-    }
-}
 
 // The same block built packed by rows or by columns (entries sorted first).
 void packed(MatrixQuorvex& M, int m, int n, std::vector<std::vector<double>> e, bool byRows) {

@@ -18,59 +18,24 @@
 
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
+#include "format_files.h"
 #include "lib/matrix_reference.h"
 
 namespace {
 
+using fmtest::INF;
+using fmtest::temp_name;
+using fmtest::read_file;
+using fmtest::write_file;
+using fmtest::file_exists;
+using fmtest::data_path;
+using fmtest::triplets;
+
 using matref::Dense;
-
-const double INF = 1e128;
-
-// A file name in the test temporary directory, unique to the running test.
-std::string temp_name(const std::string& stem) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(t->test_suite_name()) + "_" + t->name();
-    for (char& ch : id)
-        if (ch == '/') ch = '_';
-    return ::testing::TempDir() + "qvx_native_" + id + "_" + stem;
-}
-
-std::string data_path(const std::string& file) {
-    std::string here = __FILE__;
-    here = here.substr(0, here.find_last_of('/'));  // tests/formats
-    here = here.substr(0, here.find_last_of('/'));  // tests
-    return here + "/data/" + file;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
 void fobj_ones(int n, double* x, double& f, double* g, double* h, void*) {
     f = 0.0;
     for (int i = 0; i < n; ++i) f += x[i], g[i] = 1.0, h[i] = 0.0;
-}
-
-// GENERAL m x n block in triplet form from (row, col, value) entries.
-void triplets(MatrixQuorvex& M, int m, int n, const std::vector<std::vector<double>>& e) {
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ir, ic, a);
-    for (size_t k = 0; k < e.size(); ++k) {
-        ir[k] = static_cast<int>(e[k][0]);
-        ic[k] = static_cast<int>(e[k][1]);
-        a[k] = e[k][2];
-    }
 }
 
 // Reads a native file and returns the exception it raised.
