@@ -342,6 +342,17 @@ TEST(MpsRead, MissingFileRaisesCode24WithoutLine) {
     EXPECT_EQ(P.N, nullptr);
 }
 
+// Expects the read of path to raise the given code at the given line.
+void expect_read_error(Quorvex& P, const char* path, int code, int line) {
+    try {
+        P.read_mps(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionQuorvex& e) {
+        EXPECT_EQ(e.code, code);
+        EXPECT_EQ(e.line, line);
+    }
+}
+
 // Every truncation of a valid file before its "ENDATA" ends the read at
 // the missing line, whatever section it falls in.
 TEST(MpsRead, TruncatedFileFailsOnePastItsLastLine) {
@@ -355,13 +366,7 @@ TEST(MpsRead, TruncatedFileFailsOnePastItsLastLine) {
         for (size_t i = 0; i < keep; ++i) text += lines[i] + "\n";
         TempMps file(text);
         Quorvex P;
-        try {
-            P.read_mps(file.path());
-            ADD_FAILURE() << "no exception";
-        } catch (const ExceptionQuorvex& e) {
-            EXPECT_EQ(e.code, ERR_MPS_FORMAT);
-            EXPECT_EQ(e.line, static_cast<int>(keep) + 1);
-        }
+        expect_read_error(P, file.path(), ERR_MPS_FORMAT, static_cast<int>(keep) + 1);
     }
 }
 
@@ -461,13 +466,7 @@ TEST(MpsRead, SidesFollowRowTypeRhsAndRange) {
         TempMps file(sides_file(k.type, k.rhs, k.ranges));
         Quorvex P;
         if (k.code >= 0) {
-            try {
-                P.read_mps(file.path());
-                ADD_FAILURE() << "no exception";
-            } catch (const ExceptionQuorvex& e) {
-                EXPECT_EQ(e.code, k.code);
-                EXPECT_EQ(e.line, k.line);
-            }
+            expect_read_error(P, file.path(), k.code, k.line);
             continue;
         }
         P.read_mps(file.path());
@@ -532,13 +531,7 @@ TEST(MpsRead, BoundKindsAndTheirRepeats) {
         TempMps file(bounds_file(k.bounds));
         Quorvex P;
         if (k.code >= 0) {
-            try {
-                P.read_mps(file.path());
-                ADD_FAILURE() << "no exception";
-            } catch (const ExceptionQuorvex& e) {
-                EXPECT_EQ(e.code, k.code);
-                EXPECT_EQ(e.line, k.line);
-            }
+            expect_read_error(P, file.path(), k.code, k.line);
             continue;
         }
         P.read_mps(file.path());
