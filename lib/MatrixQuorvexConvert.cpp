@@ -313,6 +313,15 @@ void MatrixQuorvex::network_to_general() {
 // Each does nothing when triplets exist; otherwise any other general form
 // is released first (the new triplets would not match it).
 
+void MatrixQuorvex::install_triplets(int* rows, int* cols, double* vals, int count) {
+    drop_general_forms();
+    irowa = rows;
+    icola = cols;
+    a = vals;
+    nz = count;
+    is_ija = true;
+}
+
 void MatrixQuorvex::network_to_ija_format() {
     if (is_ija) return;
     const int count = checked_size((orientation == NONORIENTED ? 4LL : 2LL) * num_arcs);
@@ -328,12 +337,7 @@ void MatrixQuorvex::network_to_ija_format() {
         for (int i = 0; i < num_arcs; ++i)
             rows.p[p] = src_node[i], cols.p[p] = num_arcs + i, vals.p[p++] = -1.0;
     }
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = count;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), count);
 }
 
 void MatrixQuorvex::identity_to_ija_format() {
@@ -342,12 +346,7 @@ void MatrixQuorvex::identity_to_ija_format() {
     Pending<int> cols(m);
     Pending<double> vals(m);
     for (int i = 0; i < m; ++i) rows.p[i] = i, cols.p[i] = i, vals.p[i] = 1.0;
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = m;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), m);
 }
 
 void MatrixQuorvex::diagonal_to_ija_format() {
@@ -356,12 +355,7 @@ void MatrixQuorvex::diagonal_to_ija_format() {
     Pending<int> cols(m);
     Pending<double> vals(m);
     for (int i = 0; i < m; ++i) rows.p[i] = i, cols.p[i] = i, vals.p[i] = diag1[i];
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = m;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), m);
 }
 
 void MatrixQuorvex::idty_idty_to_ija_format() {
@@ -374,12 +368,7 @@ void MatrixQuorvex::idty_idty_to_ija_format() {
         rows.p[2 * i] = i, cols.p[2 * i] = i, vals.p[2 * i] = 1.0;
         rows.p[2 * i + 1] = i, cols.p[2 * i + 1] = m + i, vals.p[2 * i + 1] = 1.0;
     }
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = count;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), count);
 }
 
 void MatrixQuorvex::diag_diag_to_ija_format() {
@@ -392,12 +381,7 @@ void MatrixQuorvex::diag_diag_to_ija_format() {
         rows.p[2 * i] = i, cols.p[2 * i] = i, vals.p[2 * i] = diag1[i];
         rows.p[2 * i + 1] = i, cols.p[2 * i + 1] = m + i, vals.p[2 * i + 1] = diag2[i];
     }
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = count;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), count);
 }
 
 void MatrixQuorvex::dense_diag_diag_to_ija_format() {
@@ -426,12 +410,7 @@ void MatrixQuorvex::dense_diag_diag_to_ija_format() {
             vals.p[p++] = diag2_scalar != 0.0 ? diag2_scalar : diag2_vec[r];
         }
     }
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = count;
-    is_ija = true;
+    install_triplets(rows.take(), cols.take(), vals.take(), count);
 }
 
 // ---- sorting inside rows or columns ----
