@@ -22,7 +22,6 @@
 // block keeps its previous form (a conversion to GENERAL done before stays).
 // Workspace: one flag or renumbering array over the rows or columns.
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -33,18 +32,20 @@
 #include "ArrayUtil.h"
 
 using quorvex::release;
+using quorvex::checked_size;
 
 namespace {
-
-// A size computed in 64 bits; refused when it does not fit in an int.
-int checked_size(long long len) {
-    if (len < 0 || len > INT_MAX) throw std::bad_array_new_length();
-    return static_cast<int>(len);
-}
 
 template <class T>
 std::unique_ptr<T[]> new_array(long long len) {
     return std::unique_ptr<T[]>(new T[static_cast<size_t>(checked_size(len))]);
+}
+
+// The block's array `slot` is freed and replaced by the finished new one.
+template <class T>
+void adopt(T*& slot, std::unique_ptr<T[]>& fresh) {
+    delete[] slot;
+    slot = fresh.release();
 }
 
 // Refuses the types whose entries cannot be edited as a general matrix.
@@ -159,12 +160,9 @@ void MatrixQuorvex::delete_rows(int count, int* rows) {
             new_rows[q] = r;
             new_vals[q++] = a[k];
         }
-        release(inicola);
-        release(irowa);
-        release(a);
-        inicola = starts.release();
-        irowa = new_rows.release();
-        a = new_vals.release();
+        adopt(inicola, starts);
+        adopt(irowa, new_rows);
+        adopt(a, new_vals);
         nz = new_nz;
     } else if (is_rowwise) {
         // Kept rows in order; sorted triplets that coexist follow them.
@@ -188,14 +186,10 @@ void MatrixQuorvex::delete_rows(int count, int* rows) {
             }
             starts[r + 1] = q;
         }
-        release(inirowa);
-        release(icola);
-        release(a);
-        release(irowa);
-        inirowa = starts.release();
-        icola = new_cols.release();
-        a = new_vals.release();
-        irowa = new_rows.release();  // none without triplets
+        adopt(inirowa, starts);
+        adopt(icola, new_cols);
+        adopt(a, new_vals);
+        adopt(irowa, new_rows);  // none without triplets
         nz = new_nz;
     } else {
         // Triplets only: keep the entries of the kept rows, in their order.
@@ -212,12 +206,9 @@ void MatrixQuorvex::delete_rows(int count, int* rows) {
             new_cols[q] = icola[k];
             new_vals[q++] = a[k];
         }
-        release(irowa);
-        release(icola);
-        release(a);
-        irowa = new_rows.release();
-        icola = new_cols.release();
-        a = new_vals.release();
+        adopt(irowa, new_rows);
+        adopt(icola, new_cols);
+        adopt(a, new_vals);
         nz = new_nz;
     }
     m = kept_rows;
@@ -257,12 +248,9 @@ void MatrixQuorvex::add_new_columns(int count, int* nnz, int** rows, double** va
             }
             starts[n + j + 1] = q;
         }
-        release(inicola);
-        release(irowa);
-        release(a);
-        inicola = starts.release();
-        irowa = new_rows.release();
-        a = new_vals.release();
+        adopt(inicola, starts);
+        adopt(irowa, new_rows);
+        adopt(a, new_vals);
     } else {
         // Row-wise merge: each row keeps its entries and receives, after
         // them, the entries of the new columns n, n+1, ... in this order.
@@ -291,12 +279,9 @@ void MatrixQuorvex::add_new_columns(int count, int* nnz, int** rows, double** va
         // The triplet form, if any, no longer matches the merged arrays.
         release(irowa);
         is_ija = false;
-        release(inirowa);
-        release(icola);
-        release(a);
-        inirowa = starts.release();
-        icola = new_cols.release();
-        a = new_vals.release();
+        adopt(inirowa, starts);
+        adopt(icola, new_cols);
+        adopt(a, new_vals);
     }
     n += count;
     m = new_m;
