@@ -234,6 +234,22 @@ inline Dense splitting_part(int k, int first, int last, int b, int ncols) {
     return d;
 }
 
+// Small deterministic generator (values do not depend on the platform).
+// The salt and the number of magnitude levels keep each test's own values.
+struct Lcg {
+    unsigned state;
+    int levels;
+    Lcg(unsigned seed, unsigned salt, int levels_)
+        : state(seed * 2654435761u + salt), levels(levels_) {}
+    unsigned next() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffffff;
+    }
+    int below(int k) { return static_cast<int>(next() % static_cast<unsigned>(k)); }
+    // Nonzero, from {-levels, ..., -1, 1, ..., levels} / 2.
+    double value() { return (below(2) ? 1.0 : -1.0) * (1 + below(levels)) * 0.5; }
+};
+
 }  // namespace matref
 
 #endif

@@ -15,18 +15,11 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "matrix_reference.h"
 
 namespace {
 
-// Row-major dense matrix.
-struct Dense {
-    int m = 0, n = 0;
-    std::vector<double> v;
-    Dense() = default;
-    Dense(int m_, int n_) : m(m_), n(n_), v(static_cast<size_t>(m_) * n_, 0.0) {}
-    double& at(int i, int j) { return v[static_cast<size_t>(i) * n + j]; }
-    double at(int i, int j) const { return v[static_cast<size_t>(i) * n + j]; }
-};
+using matref::Dense;
 
 Dense random_sparse(int m, int n, std::mt19937& gen) {
     std::uniform_real_distribution<double> val(-2.0, 2.0);

@@ -11,29 +11,15 @@
 
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
+#include "matrix_reference.h"
 
 namespace {
 
-// Row-major dense matrix.
-struct Dense {
-    int m = 0, n = 0;
-    std::vector<double> v;
-    Dense() = default;
-    Dense(int m_, int n_) : m(m_), n(n_), v(static_cast<size_t>(m_) * n_, 0.0) {}
-    double& operator()(int i, int j) { return v[static_cast<size_t>(i) * n + j]; }
-    double operator()(int i, int j) const { return v[static_cast<size_t>(i) * n + j]; }
-};
+using matref::Dense;
 
-// Small deterministic generator (values do not depend on the platform).
-struct Lcg {
-    unsigned state;
-    explicit Lcg(unsigned seed) : state(seed * 2654435761u + 12345u) {}
-    unsigned next() {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) & 0xffffff;
-    }
-    int below(int k) { return static_cast<int>(next() % static_cast<unsigned>(k)); }
-    double value() { return (below(2) ? 1.0 : -1.0) * (1 + below(9)) * 0.5; }  // nonzero
+// This file's sequence of seeded values.
+struct Lcg : matref::Lcg {
+    explicit Lcg(unsigned seed) : matref::Lcg(seed, 12345u, 9) {}
 };
 
 enum class Kind { GEN_IJA, GEN_ROW, GEN_COL, IDENT, DIAG, IDID, DGDG, NET };
@@ -56,7 +42,7 @@ Dense make_block(MatrixQuorvex& M, Kind kind, int m, int n, unsigned seed) {
                 for (int j = n - 1; j >= 0; --j) {
                     if ((i == 1 && m > 1) || g.below(2) == 0) continue;
                     ri.push_back(i), ci.push_back(j), vi.push_back(g.value());
-                    d(i, j) = vi.back();
+                    d.at(i, j) = vi.back();
                 }
             const int nz = static_cast<int>(vi.size());
             int *p, *q;
@@ -80,7 +66,7 @@ Dense make_block(MatrixQuorvex& M, Kind kind, int m, int n, unsigned seed) {
                 p[0] = 0;
                 for (int j = 0; j < n; ++j) {
                     for (int i = 0; i < m; ++i)
-                        if (d(i, j) != 0.0) q[e] = i, a[e] = d(i, j), ++e;
+                        if (d.at(i, j) != 0.0) q[e] = i, a[e] = d.at(i, j), ++e;
                     p[j + 1] = e;
                 }
             }
@@ -88,22 +74,22 @@ Dense make_block(MatrixQuorvex& M, Kind kind, int m, int n, unsigned seed) {
         }
         case Kind::IDENT:
             M.create_identity_matrix(m);
-            for (int i = 0; i < m; ++i) d(i, i) = 1.0;
+            for (int i = 0; i < m; ++i) d.at(i, i) = 1.0;
             break;
         case Kind::DIAG: {
             double* d1;
             M.create_diagonal_matrix(m, d1);
-            for (int i = 0; i < m; ++i) d1[i] = d(i, i) = g.value();
+            for (int i = 0; i < m; ++i) d1[i] = d.at(i, i) = g.value();
             break;
         }
         case Kind::IDID:
             M.create_idty_idty_matrix(m);
-            for (int i = 0; i < m; ++i) d(i, i) = d(i, m + i) = 1.0;
+            for (int i = 0; i < m; ++i) d.at(i, i) = d.at(i, m + i) = 1.0;
             break;
         case Kind::DGDG: {
             double *d1, *d2;
             M.create_diag_diag_matrix(m, d1, d2);
-            for (int i = 0; i < m; ++i) d1[i] = d(i, i) = g.value(), d2[i] = d(i, m + i) = g.value();
+            for (int i = 0; i < m; ++i) d1[i] = d.at(i, i) = g.value(), d2[i] = d.at(i, m + i) = g.value();
             break;
         }
         case Kind::NET: {
@@ -112,8 +98,8 @@ Dense make_block(MatrixQuorvex& M, Kind kind, int m, int n, unsigned seed) {
             for (int e = 0; e < n; ++e) {
                 src[e] = g.below(m + 1);
                 dst[e] = (src[e] + 1 + g.below(m)) % (m + 1);
-                if (src[e] < m) d(src[e], e) += 1.0;
-                if (dst[e] < m) d(dst[e], e) -= 1.0;
+                if (src[e] < m) d.at(src[e], e) += 1.0;
+                if (dst[e] < m) d.at(dst[e], e) -= 1.0;
             }
             break;
         }
@@ -128,8 +114,8 @@ Dense splitting_part(int k, int first, int last, int b, int ncols) {
     Dense d((k - 1) * s, ncols);
     for (int g = 0; g + 1 < k; ++g)
         for (int t = 0; t < s; ++t) {
-            if (g == b) d(g * s + t, first + t) = 1.0;
-            if (g + 1 == b) d(g * s + t, first + t) = -1.0;
+            if (g == b) d.at(g * s + t, first + t) = 1.0;
+            if (g + 1 == b) d.at(g * s + t, first + t) = -1.0;
         }
     return d;
 }
@@ -141,7 +127,7 @@ Dense dense_of_rowwise(const MatrixQuorvex& A) {
         for (int p = A.inirowa[i]; p < A.inirowa[i + 1]; ++p) {
             EXPECT_GE(A.icola[p], 0);
             EXPECT_LT(A.icola[p], A.n);
-            if (A.icola[p] >= 0 && A.icola[p] < A.n) d(i, A.icola[p]) += A.a[p];
+            if (A.icola[p] >= 0 && A.icola[p] < A.n) d.at(i, A.icola[p]) += A.a[p];
         }
     return d;
 }
@@ -256,14 +242,14 @@ Dense reference(const Problem& P, const std::vector<int>& rows) {
     for (int b = 0, r0 = 0; b < P.k; ++b) {
         const Dense& d = P.Nd[b];
         for (int i = 0; i < d.m; ++i)
-            for (int j = 0; j < d.n; ++j) A(r0 + i, P.varOffset[b] + j) = d(i, j);
+            for (int j = 0; j < d.n; ++j) A.at(r0 + i, P.varOffset[b] + j) = d.at(i, j);
         r0 += d.m;
     }
     for (int q = 0; q < l; ++q) {
         for (int b = 0; b < P.k; ++b)
             for (int j = 0; j < P.Ld[b].n; ++j)
-                A(mB + q, P.varOffset[b] + j) = P.Ld[b](link_rows[q], j);
-        A(mB + q, nB + q) = 1.0;
+                A.at(mB + q, P.varOffset[b] + j) = P.Ld[b].at(link_rows[q], j);
+        A.at(mB + q, nB + q) = 1.0;
     }
     return A;
 }
@@ -471,16 +457,16 @@ TEST(RowQueries, MatchDenseRowsForEveryKind) {
         const std::vector<double> theta = theta_of(c.n, seed);
         for (int i = 0; i < c.m; ++i) {
             int count = 0;
-            for (int j = 0; j < c.n; ++j) count += d(i, j) != 0.0;
+            for (int j = 0; j < c.n; ++j) count += d.at(i, j) != 0.0;
 
             std::vector<double> out(c.n, 99.0);
             EXPECT_EQ(M.get_unpacked_row(i, out.data()), count);
-            for (int j = 0; j < c.n; ++j) EXPECT_EQ(out[j], d(i, j)) << i << "," << j;
+            for (int j = 0; j < c.n; ++j) EXPECT_EQ(out[j], d.at(i, j)) << i << "," << j;
 
             std::vector<double> acc(c.n);
             for (int j = 0; j < c.n; ++j) acc[j] = j + 0.5;
             EXPECT_EQ(M.add_unpacked_row(i, acc.data()), count);
-            for (int j = 0; j < c.n; ++j) EXPECT_EQ(acc[j], j + 0.5 + d(i, j));
+            for (int j = 0; j < c.n; ++j) EXPECT_EQ(acc[j], j + 0.5 + d.at(i, j));
 
             // ncols = 0 means the block's own column count
             for (int ncols : {0, c.n}) {
@@ -489,8 +475,8 @@ TEST(RowQueries, MatchDenseRowsForEveryKind) {
                 EXPECT_EQ(M.get_unpacked_row_Theta_norm(i, w.data(), theta.data(), norm, ncols, 0),
                           count);
                 for (int j = 0; j < c.n; ++j) {
-                    EXPECT_DOUBLE_EQ(w[j], theta[j] * d(i, j));
-                    ref += theta[j] * d(i, j) * d(i, j);
+                    EXPECT_DOUBLE_EQ(w[j], theta[j] * d.at(i, j));
+                    ref += theta[j] * d.at(i, j) * d.at(i, j);
                 }
                 EXPECT_DOUBLE_EQ(norm, ref);
             }
@@ -532,12 +518,12 @@ TEST(RowQueries, SplittingPartsMatchDefinition) {
             double norm = -1.0, ref = 0.0;
             int count = 0;
             for (int j = 0; j < ncols; ++j) {
-                count += d(i, j) != 0.0;
-                ref += theta[j] * d(i, j) * d(i, j);
+                count += d.at(i, j) != 0.0;
+                ref += theta[j] * d.at(i, j) * d.at(i, j);
             }
             EXPECT_EQ(L.get_unpacked_row_Theta_norm(i, w.data(), theta.data(), norm, ncols, b),
                       count);
-            for (int j = 0; j < ncols; ++j) EXPECT_EQ(w[j], theta[j] * d(i, j));
+            for (int j = 0; j < ncols; ++j) EXPECT_EQ(w[j], theta[j] * d.at(i, j));
             EXPECT_EQ(w[ncols], 99.0);  // only ncols entries are cleared
             EXPECT_EQ(norm, ref);
         }
@@ -545,7 +531,7 @@ TEST(RowQueries, SplittingPartsMatchDefinition) {
         std::vector<double> sum(ncols, 99.0), ref(ncols, 0.0);
         bool zero = true;
         for (int j = 0; j < ncols; ++j) {
-            for (int i = 0; i < d.m; ++i) ref[j] += d(i, j);
+            for (int i = 0; i < d.m; ++i) ref[j] += d.at(i, j);
             zero = zero && ref[j] == 0.0;
         }
         EXPECT_EQ(L.compute_sum_of_rows(sum.data(), ncols, b), zero ? 0 : last - first + 1);

@@ -13,27 +13,15 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "Quorvex.h"
+#include "matrix_reference.h"
 
 namespace {
 
-struct Dense {
-    int m = 0, n = 0;
-    std::vector<double> v;
-    Dense() = default;
-    Dense(int m_, int n_) : m(m_), n(n_), v(static_cast<size_t>(m_) * n_, 0.0) {}
-    double& operator()(int i, int j) { return v[static_cast<size_t>(i) * n + j]; }
-    double operator()(int i, int j) const { return v[static_cast<size_t>(i) * n + j]; }
-};
+using matref::Dense;
 
-struct Lcg {
-    unsigned state;
-    explicit Lcg(unsigned seed) : state(seed * 2654435761u + 977u) {}
-    unsigned next() {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) & 0xffffff;
-    }
-    int below(int k) { return static_cast<int>(next() % static_cast<unsigned>(k)); }
-    double value() { return (below(2) ? 1.0 : -1.0) * (1 + below(7)) * 0.5; }
+// This file's sequence of seeded values.
+struct Lcg : matref::Lcg {
+    explicit Lcg(unsigned seed) : matref::Lcg(seed, 977u, 7) {}
 };
 
 // GENERAL block in packed row-wise form from its dense content.
@@ -46,7 +34,7 @@ void make_general(MatrixQuorvex& M, const Dense& d) {
     p[0] = 0;
     for (int i = 0, e = 0; i < d.m; ++i) {
         for (int j = 0; j < d.n; ++j)
-            if (d(i, j) != 0.0) q[e] = j, a[e] = d(i, j), ++e;
+            if (d.at(i, j) != 0.0) q[e] = j, a[e] = d.at(i, j), ++e;
         p[i + 1] = e;
     }
 }
@@ -59,8 +47,8 @@ Dense random_full_rank(int m, int n, unsigned seed, int empty = -1) {
     for (int i = 0; i < m; ++i) {
         if (i == empty) continue;
         for (int j = 0; j < n; ++j)
-            if (g.below(3) == 0) d(i, j) = g.value();
-        if (i < n) d(i, i) = 3.0 + g.below(3);
+            if (g.below(3) == 0) d.at(i, j) = g.value();
+        if (i < n) d.at(i, i) = 3.0 + g.below(3);
     }
     return d;
 }
@@ -70,8 +58,8 @@ Dense splitting_part(int k, int first, int last, int b, int ncols) {
     Dense d((k - 1) * s, ncols);
     for (int g = 0; g + 1 < k; ++g)
         for (int t = 0; t < s; ++t) {
-            if (g == b) d(g * s + t, first + t) = 1.0;
-            if (g + 1 == b) d(g * s + t, first + t) = -1.0;
+            if (g == b) d.at(g * s + t, first + t) = 1.0;
+            if (g + 1 == b) d.at(g * s + t, first + t) = -1.0;
         }
     return d;
 }
@@ -86,7 +74,7 @@ double reference_cos(const Dense& Nd, const double* theta, const std::vector<dou
     for (int i = 0; i < Nd.m; ++i) {
         std::vector<double> q(n);
         double q0 = 0.0;
-        for (int j = 0; j < n; ++j) q[j] = Nd(i, j) * std::sqrt(theta[j]), q0 += q[j] * q[j];
+        for (int j = 0; j < n; ++j) q[j] = Nd.at(i, j) * std::sqrt(theta[j]), q0 += q[j] * q[j];
         for (int pass = 0; pass < 2; ++pass)
             for (const std::vector<double>& e : basis) {
                 double dot = 0.0;
@@ -189,7 +177,7 @@ void build_general_L(AngleProblem& P, int l, unsigned seed) {
         Dense d(l, P.Nd[b].n);
         for (int i = 0; i < l; ++i)
             for (int j = 0; j < d.n; ++j)
-                if (!(b == 1 && i == 1) && g.below(2) == 0) d(i, j) = g.value();
+                if (!(b == 1 && i == 1) && g.below(2) == 0) d.at(i, j) = g.value();
         P.Ld.push_back(d);
         make_general(P.L[b], d);
     }
@@ -225,13 +213,13 @@ Means reference(const AngleProblem& P, Quorvex::TYPE_COMP_ANGLE type, int nb) {
         if (type == Quorvex::AVERAGE) {
             for (int i = 0; i < P.l; ++i) {
                 std::vector<double> v(d.n);
-                for (int j = 0; j < d.n; ++j) v[j] = d(i, j);
+                for (int j = 0; j < d.n; ++j) v[j] = d.at(i, j);
                 add(b, v);
             }
         } else {
             std::vector<double> v(d.n, 0.0);
             for (int i = 0; i < P.l; ++i)
-                for (int j = 0; j < d.n; ++j) v[j] += d(i, j) / P.l;
+                for (int j = 0; j < d.n; ++j) v[j] += d.at(i, j) / P.l;
             add(b, v);
         }
     }
@@ -304,16 +292,16 @@ TEST(PrincAngles, ClosedFormBlocksAndDiagDiagLink) {
         double* d1;
         P.N[1].create_diagonal_matrix(4, d1);
         P.Nd.emplace_back(4, 4);
-        for (int i = 0; i < 4; ++i) d1[i] = P.Nd[1](i, i) = 1.5 + i;
+        for (int i = 0; i < 4; ++i) d1[i] = P.Nd[1].at(i, i) = 1.5 + i;
         P.N[2].create_identity_matrix(4);
         P.Nd.emplace_back(4, 4);
-        for (int i = 0; i < 4; ++i) P.Nd[2](i, i) = 1.0;
+        for (int i = 0; i < 4; ++i) P.Nd[2].at(i, i) = 1.0;
         P.L.reset(new MatrixQuorvex[3]);
         for (int b = 0; b < 3; ++b) {
             double *e1, *e2;
             P.L[b].create_diag_diag_matrix(2, e1, e2);
             Dense d(2, 4);
-            for (int i = 0; i < 2; ++i) e1[i] = d(i, i) = 1.0 + b + i, e2[i] = d(i, 2 + i) = -2.0 + i;
+            for (int i = 0; i < 2; ++i) e1[i] = d.at(i, i) = 1.0 + b + i, e2[i] = d.at(i, 2 + i) = -2.0 + i;
             P.Ld.push_back(d);
         }
         P.attach();
@@ -337,11 +325,11 @@ TEST(PrincAngles, RowSpaceAndOrthogonalRows) {
             P.k = 1;
             P.N.reset(new MatrixQuorvex[1]);
             P.Nd.emplace_back(1, 3);
-            P.Nd[0](0, 0) = P.Nd[0](0, 1) = 1.0;
+            P.Nd[0].at(0, 0) = P.Nd[0].at(0, 1) = 1.0;
             make_general(P.N[0], P.Nd[0]);
             P.L.reset(new MatrixQuorvex[1]);
             Dense d(1, 3);
-            for (int j = 0; j < 3; ++j) d(0, j) = rows[c][j];
+            for (int j = 0; j < 3; ++j) d.at(0, j) = rows[c][j];
             P.Ld.push_back(d);
             make_general(P.L[0], d);
             P.l = 1;
@@ -450,7 +438,7 @@ TEST(PrincAngles, CosineAboveOne) {
         P.k = 1;
         P.N.reset(new MatrixQuorvex[1]);
         P.Nd.emplace_back(1, 2);
-        P.Nd[0](0, 0) = 1.0;
+        P.Nd[0].at(0, 0) = 1.0;
         make_general(P.N[0], P.Nd[0]);
         P.L.reset(new MatrixQuorvex[1]);
         P.Ld.push_back(P.Nd[0]);
