@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MatrixQuorvex.h"
@@ -249,6 +250,15 @@ struct Lcg {
     // Nonzero, from {-levels, ..., -1, 1, ..., levels} / 2.
     double value() { return (below(2) ? 1.0 : -1.0) * (1 + below(levels)) * 0.5; }
 };
+
+// GENERAL m x n block in triplet form from (row, col, value) entries.
+using Entries = std::vector<std::tuple<int, int, double>>;
+inline void make_triplets(MatrixQuorvex& M, int m, int n, const Entries& e) {
+    int *ri, *ci;
+    double* a;
+    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ri, ci, a);
+    for (size_t p = 0; p < e.size(); ++p) std::tie(ri[p], ci[p], a[p]) = e[p];
+}
 
 }  // namespace matref
 

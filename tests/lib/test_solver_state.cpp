@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "matrix_reference.h"
 
 namespace {
 
-using Entries = std::vector<std::tuple<int, int, double>>;
-
-void make_triplets(MatrixQuorvex& M, int m, int n, const Entries& e) {
-    int *ri, *ci;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, static_cast<int>(e.size()), ri, ci, a);
-    for (size_t p = 0; p < e.size(); ++p) std::tie(ri[p], ci[p], a[p]) = e[p];
-}
+using matref::Entries;
+using matref::make_triplets;
 
 void fobj_sq(int n, double* x, double& f, double* grad, double* hess, void*) {
     f = 0.0;
