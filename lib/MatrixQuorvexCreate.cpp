@@ -23,15 +23,20 @@ int fits_int(long long v) {
     return static_cast<int>(v);
 }
 
+// Empties M and makes it a GENERAL block of the given sizes, no form yet.
+void start_general(MatrixQuorvex& M, int m, int n, int nz) {
+    M.reset();
+    M.type = GENERAL;
+    M.m = m;
+    M.n = n;
+    M.nz = nz;
+}
+
 }  // namespace
 
 void MatrixQuorvex::create_general_matrix_format_ija(int m_, int n_, int nz_, int*& irowa_,
                                                      int*& icola_, double*& a_) {
-    reset();
-    type = GENERAL;
-    m = m_;
-    n = n_;
-    nz = nz_;
+    start_general(*this, m_, n_, nz_);
     irowa = allocate<int>(nz);
     icola = allocate<int>(nz);
     a = allocate<double>(nz);
@@ -43,11 +48,7 @@ void MatrixQuorvex::create_general_matrix_format_ija(int m_, int n_, int nz_, in
 
 void MatrixQuorvex::create_general_matrix_row_wise(int m_, int n_, int nz_, int*& inirowa_,
                                                    int*& icola_, double*& a_) {
-    reset();
-    type = GENERAL;
-    m = m_;
-    n = n_;
-    nz = nz_;
+    start_general(*this, m_, n_, nz_);
     inirowa = allocate<int>(1LL + m);
     icola = allocate<int>(nz);
     a = allocate<double>(nz);
@@ -60,11 +61,7 @@ void MatrixQuorvex::create_general_matrix_row_wise(int m_, int n_, int nz_, int*
 void MatrixQuorvex::create_general_matrix_column_wise(int m_, int n_, int nz_,
                                                       int*& inicola_, int*& irowa_,
                                                       double*& a_) {
-    reset();
-    type = GENERAL;
-    m = m_;
-    n = n_;
-    nz = nz_;
+    start_general(*this, m_, n_, nz_);
     inicola = allocate<int>(1LL + n);
     irowa = allocate<int>(nz);
     a = allocate<double>(nz);
