@@ -130,35 +130,24 @@ Dense make_triplets(MatrixQuorvex& M, int m, int n, const std::vector<Triplet>& 
     return d;
 }
 
-// Packed column-wise; t must be ordered by column.
-Dense make_colwise(MatrixQuorvex& M, int m, int n, const std::vector<Triplet>& t) {
-    int *ini, *ir;
+// Packed column-wise (t ordered by column) or row-wise (t ordered by row,
+// columns in any order within a row).
+Dense make_packed(MatrixQuorvex& M, int m, int n, const std::vector<Triplet>& t, bool byRows) {
+    int *ini, *index;
     double* a;
-    M.create_general_matrix_column_wise(m, n, int(t.size()), ini, ir, a);
+    if (byRows)
+        M.create_general_matrix_row_wise(m, n, int(t.size()), ini, index, a);
+    else
+        M.create_general_matrix_column_wise(m, n, int(t.size()), ini, index, a);
+    const int count = byRows ? m : n;
     Dense d(m, n);
-    for (int j = 0; j <= n; j++) ini[j] = 0;
+    for (int k = 0; k <= count; k++) ini[k] = 0;
     for (size_t e = 0; e < t.size(); e++) {
-        ini[t[e].c + 1]++;
-        ir[e] = t[e].r, a[e] = t[e].v;
+        ini[(byRows ? t[e].r : t[e].c) + 1]++;
+        index[e] = byRows ? t[e].c : t[e].r, a[e] = t[e].v;
         d.put(t[e].r, t[e].c, t[e].v);
     }
-    for (int j = 0; j < n; j++) ini[j + 1] += ini[j];
-    return d;
-}
-
-// Packed row-wise; t ordered by row, columns in any order within a row.
-Dense make_rowwise(MatrixQuorvex& M, int m, int n, const std::vector<Triplet>& t) {
-    int *ini, *ic;
-    double* a;
-    M.create_general_matrix_row_wise(m, n, int(t.size()), ini, ic, a);
-    Dense d(m, n);
-    for (int i = 0; i <= m; i++) ini[i] = 0;
-    for (size_t e = 0; e < t.size(); e++) {
-        ini[t[e].r + 1]++;
-        ic[e] = t[e].c, a[e] = t[e].v;
-        d.put(t[e].r, t[e].c, t[e].v);
-    }
-    for (int i = 0; i < m; i++) ini[i + 1] += ini[i];
+    for (int k = 0; k < count; k++) ini[k + 1] += ini[k];
     return d;
 }
 
@@ -410,10 +399,12 @@ std::vector<std::function<Links()>> all_cases() {
     cases.push_back([] {
         Links P("unshared GENERAL (triplets, column-wise, unsorted row-wise)", 3, false);
         P.dense[0] = make_triplets(P.L[0], 4, 3, {{3, 2, 1.0}, {0, 0, 2.0}, {2, 0, -1.0}, {0, 0, 1.0}});
-        P.dense[1] = make_colwise(P.L[1], 4, 5,
-                                  {{1, 0, 1.0}, {3, 0, 2.0}, {0, 2, -1.5}, {1, 2, 0.5}, {2, 4, 3.0}});
-        P.dense[2] = make_rowwise(P.L[2], 4, 4,
-                                  {{0, 3, 1.0}, {0, 1, 2.0}, {2, 3, -1.0}, {2, 0, 0.5}, {3, 1, 4.0}});
+        P.dense[1] = make_packed(P.L[1], 4, 5,
+                                 {{1, 0, 1.0}, {3, 0, 2.0}, {0, 2, -1.5}, {1, 2, 0.5}, {2, 4, 3.0}},
+                                 false);
+        P.dense[2] = make_packed(P.L[2], 4, 4,
+                                 {{0, 3, 1.0}, {0, 1, 2.0}, {2, 3, -1.0}, {2, 0, 0.5}, {3, 1, 4.0}},
+                                 true);
         P.finish();
         return P;
     });
