@@ -78,6 +78,10 @@ void MatrixQuorvex::free_memory() {
     release(dense);
     release(diag1_vec);
     release(diag2_vec);
+    release_d_lists();
+}
+
+void MatrixQuorvex::release_d_lists() {
     release(d_rowptr);
     release(d_colind);
     release(d_contrib_block);
@@ -95,12 +99,7 @@ void MatrixQuorvex::reset() {
 
 void MatrixQuorvex::restore() {
     if (type == GENERAL) return;
-    release(irowa);
-    release(icola);
-    release(inirowa);
-    release(inicola);
-    release(a);
-    is_ija = is_rowwise = is_colwise = false;
+    drop_general_forms();
     d_analyzed = false;
     if (type == SPLITTING) cur_block = -1;  // no block part is held any more
 }

@@ -191,6 +191,8 @@ public:
 private:
     void set_empty();         // every member to the state of a new block
     void copy_from(MatrixQuorvex* source);
+    // frees the growable D lists and zeroes their capacities
+    void release_d_lists();
     // conversions: release every general form and clear the three flags
     void drop_general_forms();
     // conversions: the new triplet arrays (count entries) become the only

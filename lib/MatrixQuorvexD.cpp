@@ -233,13 +233,7 @@ void MatrixQuorvex::analyze_D_gen_sym_uptr(int k, bool sameL, MatrixQuorvex* L) 
     const long long step = std::max(d_list_step, 1);
 
     // Start the lists afresh (a repeated analysis must not leak).
-    release(d_rowptr);
-    release(d_colind);
-    release(d_contrib_block);
-    release(d_contrib_ptr);
-    release(d_contrib_var);
-    release(d_contrib_coef);
-    d_colind_cap = d_contrib_cap = d_contrib_coef_len = 0;
+    release_d_lists();
 
     try {
         // Packed row-wise forms with columns ascending in every row.
