@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -44,6 +45,22 @@ struct Graph {
 };
 
 inline Graph edgeless_graph(int n) { return Graph(n); }
+
+// Graph on n nodes from edges between 1-based nodes.
+inline Graph from_edges(int n, const std::vector<std::pair<int, int>>& edges1)
+{
+    Graph g(n);
+    for (const auto& e : edges1) g.add_edge(e.first - 1, e.second - 1);
+    return g;
+}
+
+// The identity permutation 1..n (package convention).
+inline std::vector<int> identity(int n)
+{
+    std::vector<int> p(n);
+    std::iota(p.begin(), p.end(), 1);
+    return p;
+}
 
 inline Graph path_graph(int n)
 {

@@ -13,22 +13,10 @@
 namespace {
 
 using sntest::Graph;
+using sntest::from_edges;
+using sntest::identity;
 using sntest::SymMatrix;
 using sntest::Symbolic;
-
-Graph from_edges(int n, const std::vector<std::pair<int, int>>& edges1)
-{
-    Graph g(n);
-    for (const auto& e : edges1) g.add_edge(e.first - 1, e.second - 1);
-    return g;
-}
-
-std::vector<int> identity(int n)
-{
-    std::vector<int> p(n);
-    std::iota(p.begin(), p.end(), 1);
-    return p;
-}
 
 // Dense symmetric matrix (row-major, n x n) on the nonzeros given.
 SymMatrix from_dense(int n, const std::vector<double>& a)

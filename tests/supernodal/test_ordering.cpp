@@ -9,6 +9,7 @@
 namespace {
 
 using sntest::Graph;
+using sntest::from_edges;
 
 struct MmdResult {
     std::vector<int> perm, inv_perm;
@@ -29,13 +30,6 @@ MmdResult run_ordmmd(const Graph& g, int work_size = -1)
     supernodal::ordmmd(g.n, a.pfa.data(), ipfa.data(), r.inv_perm.data(), r.perm.data(),
                        size, iwork.data(), r.nofsub, r.iflag);
     return r;
-}
-
-Graph from_edges(int n, const std::vector<std::pair<int, int>>& edges1)
-{
-    Graph g(n);
-    for (const auto& e : edges1) g.add_edge(e.first - 1, e.second - 1);
-    return g;
 }
 
 // Orders traced by hand through the degree lists (last in, first out) and

@@ -10,21 +10,9 @@
 namespace {
 
 using sntest::Graph;
+using sntest::from_edges;
+using sntest::identity;
 using sntest::Symbolic;
-
-Graph from_edges(int n, const std::vector<std::pair<int, int>>& edges1)
-{
-    Graph g(n);
-    for (const auto& e : edges1) g.add_edge(e.first - 1, e.second - 1);
-    return g;
-}
-
-std::vector<int> identity(int n)
-{
-    std::vector<int> p(n);
-    std::iota(p.begin(), p.end(), 1);
-    return p;
-}
 
 // Checks every symbolic result of s against brute-force elimination of the
 // graph in s's final order.
