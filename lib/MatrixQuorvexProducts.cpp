@@ -266,14 +266,6 @@ void product_Mtv(MatrixQuorvex& M, double* y, const double* x, int block, int nc
             }
             break;
         }
-        case IDENTITY:
-            for (int i = 0; i < M.n; ++i) put<ADD>(y[i], x[i]);
-            break;
-        case DIAGONAL: {
-            const double* d = M.diag1;
-            for (int i = 0; i < M.n; ++i) put<ADD>(y[i], d[i] * x[i]);
-            break;
-        }
         case IDTY_IDTY:
             for (int i = 0; i < m; ++i) put<ADD>(y[i], x[i]);
             for (int i = 0; i < m; ++i) put<ADD>(y[m + i], x[i]);
@@ -285,6 +277,8 @@ void product_Mtv(MatrixQuorvex& M, double* y, const double* x, int block, int nc
             for (int i = 0; i < m; ++i) put<ADD>(y[m + i], d2[i] * x[i]);
             break;
         }
+        case IDENTITY:
+        case DIAGONAL:
         case GEN_SYM_UPTR:
         case TRIDIAG_SHIFTED:
             product_Mv<ADD>(M, y, x, block);  // symmetric
