@@ -13,20 +13,16 @@
 // 57; sizes whose totals do not fit in an int raise the standard allocation
 // failure, like allocations do. create_problem leaves a partly built content
 // to the next release; the constructors release it and throw on.
-#include <climits>
 #include <exception>
 #include <new>
 
+#include "ArrayUtil.h"
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
 
-namespace {
+using quorvex::checked_size;
 
-// A total computed in 64 bits; refused when it does not fit in an int.
-int checked_size(long long v) {
-    if (v < 0 || v > INT_MAX) throw std::bad_array_new_length();
-    return static_cast<int>(v);
-}
+namespace {
 
 double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
 
@@ -69,6 +65,21 @@ void setup_problem(Quorvex& P, Quorvex::TYPE_PROBLEM typeobj, fobj_function fobj
     }
 }
 
+// The constructors' part: a fresh object set up as above; on failure what
+// was built is released before the exception goes on.
+void construct_problem(Quorvex& P, Quorvex::TYPE_PROBLEM typeobj, fobj_function fobj,
+                       void* userData, int numBlocks, bool sameN, MatrixQuorvex* N,
+                       bool sameL, MatrixQuorvex* L, bool general) {
+    P.fobj = nullptr;
+    P.initialize();
+    try {
+        setup_problem(P, typeobj, fobj, userData, numBlocks, sameN, N, sameL, L, general);
+    } catch (const std::exception&) {
+        P.free_memory();
+        throw;
+    }
+}
+
 }  // namespace
 
 void Quorvex::create_problem(TYPE_PROBLEM typeobj_, double*& c_, double*& q_,
@@ -100,15 +111,8 @@ void Quorvex::create_problem(TYPE_PROBLEM typeobj_, double*& c_, double*& q_,
 Quorvex::Quorvex(TYPE_PROBLEM typeobj_, double*& c_, double*& q_, fobj_function fobj_,
                  void* userData_, double*& u_, double*& rhs_, int numBlocks_, bool sameN_,
                  MatrixQuorvex* N_, bool sameL_, MatrixQuorvex* L_) {
-    fobj = nullptr;
-    initialize();
-    try {
-        setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
+    construct_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
                       false);
-    } catch (const std::exception&) {
-        free_memory();
-        throw;
-    }
     c_ = c;
     q_ = q;
     u_ = u;
@@ -119,15 +123,8 @@ Quorvex::Quorvex(TYPE_PROBLEM typeobj_, double*& c_, double*& q_, fobj_function 
                  void* userData_, double*& l_, double*& u_, double*& lhs_, double*& rhs_,
                  int numBlocks_, bool sameN_, MatrixQuorvex* N_, bool sameL_,
                  MatrixQuorvex* L_) {
-    fobj = nullptr;
-    initialize();
-    try {
-        setup_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
+    construct_problem(*this, typeobj_, fobj_, userData_, numBlocks_, sameN_, N_, sameL_, L_,
                       true);
-    } catch (const std::exception&) {
-        free_memory();
-        throw;
-    }
     c_ = c;
     q_ = q;
     l_ = l;
