@@ -465,32 +465,12 @@ TEST(NetworkRefusals, InconsistentEntryListsRaiseCode9) {
 
 constexpr int NUM_SLOTS = 48;
 
-struct SlotsRun {
-    std::vector<double> factors, solutions;
-    int num_zero_pivots = 0, num_facts_zero_pivots = 0;
-};
-
 // All slots of one shared block factored and solved in a parallel loop.
 SlotsRun run_slots(const Network& g, bool oriented, const std::vector<std::vector<double>>& thetas,
                    const std::vector<std::vector<double>>& rhs, int threads) {
     MatrixQuorvex b;
     make_block(b, g, oriented, NUM_SLOTS);
-    const int m = b.m;
-    std::vector<double> x(static_cast<size_t>(m) * NUM_SLOTS);
-    b.symbolic_fact_MMt(SPRSBLKLLT);
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int s = 0; s < NUM_SLOTS; ++s) {
-        b.numeric_fact_MMt(SPRSBLKLLT, const_cast<double*>(thetas[s].data()), s);
-        double* xs = x.data() + static_cast<size_t>(m) * s;
-        std::copy(rhs[s].begin(), rhs[s].end(), xs);
-        b.numeric_solve_MMt(xs, s);
-    }
-    SlotsRun r;
-    r.factors.assign(b.chol.lnz, b.chol.lnz + static_cast<size_t>(b.chol.nnz_L) * NUM_SLOTS);
-    r.solutions = x;
-    r.num_zero_pivots = b.chol.num_zero_pivots;
-    r.num_facts_zero_pivots = b.chol.num_facts_zero_pivots;
-    return r;
+    return factor_and_solve_slots(b, NUM_SLOTS, thetas, rhs, threads);
 }
 
 // Slots of a shared network factored on 8 threads are bit for bit those of

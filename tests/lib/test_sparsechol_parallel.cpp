@@ -88,35 +88,11 @@ const std::vector<SharedCase>& shared_cases() {
     return cases;
 }
 
-struct SlotsRun {
-    std::vector<double> factors;    // all slots, one after the other
-    std::vector<double> solutions;  // m per slot
-    int num_zero_pivots = 0;
-    int num_facts_zero_pivots = 0;
-};
-
 SlotsRun factor_and_solve(const SharedCase& c, const std::vector<std::vector<double>>& thetas,
-                     const std::vector<std::vector<double>>& rhs, int threads) {
+                          const std::vector<std::vector<double>>& rhs, int threads) {
     MatrixQuorvex b;
     c.create(b);
-    const int m = b.m;
-    std::vector<double> x(static_cast<size_t>(m) * NUM_SLOTS);
-    b.symbolic_fact_MMt(SPRSBLKLLT);
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int s = 0; s < NUM_SLOTS; ++s) {
-        b.numeric_fact_MMt(SPRSBLKLLT, const_cast<double*>(thetas[s].data()), s);
-        double* xs = x.data() + static_cast<size_t>(m) * s;
-        std::copy(rhs[s].begin(), rhs[s].end(), xs);
-        b.numeric_solve_MMt(xs, s);
-    }
-    SlotsRun r;
-    const size_t slot_len = b.type == DENSE_DIAG_DIAG ? static_cast<size_t>(m) * m
-                                                       : static_cast<size_t>(b.chol.nnz_L);
-    r.factors.assign(b.chol.lnz, b.chol.lnz + slot_len * NUM_SLOTS);
-    r.solutions = x;
-    r.num_zero_pivots = b.chol.num_zero_pivots;
-    r.num_facts_zero_pivots = b.chol.num_facts_zero_pivots;
-    return r;
+    return factor_and_solve_slots(b, NUM_SLOTS, thetas, rhs, threads);
 }
 
 TEST(SharedMatrixInParallel, BitIdenticalToSerialAndNoCountLost) {

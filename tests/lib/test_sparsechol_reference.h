@@ -174,6 +174,40 @@ inline Dense tridiag_shifted_dense(const std::vector<double>& d, const std::vect
     return K;
 }
 
+// Factors and solves each of the num_slots slots of the shared block b in a
+// parallel loop on the given threads: slot s with thetas[s], solving rhs[s].
+// Returns all slots' factors, one after the other, the m solution entries
+// of each slot and the zero-pivot counts.
+struct SlotsRun {
+    std::vector<double> factors;
+    std::vector<double> solutions;
+    int num_zero_pivots = 0;
+    int num_facts_zero_pivots = 0;
+};
+
+inline SlotsRun factor_and_solve_slots(MatrixQuorvex& b, int num_slots,
+                                       const std::vector<std::vector<double>>& thetas,
+                                       const std::vector<std::vector<double>>& rhs, int threads) {
+    const int m = b.m;
+    std::vector<double> x(static_cast<size_t>(m) * num_slots);
+    b.symbolic_fact_MMt(SPRSBLKLLT);
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int s = 0; s < num_slots; ++s) {
+        b.numeric_fact_MMt(SPRSBLKLLT, const_cast<double*>(thetas[s].data()), s);
+        double* xs = x.data() + static_cast<size_t>(m) * s;
+        std::copy(rhs[s].begin(), rhs[s].end(), xs);
+        b.numeric_solve_MMt(xs, s);
+    }
+    SlotsRun r;
+    const size_t slot_len = b.type == DENSE_DIAG_DIAG ? static_cast<size_t>(m) * m
+                                                       : static_cast<size_t>(b.chol.nnz_L);
+    r.factors.assign(b.chol.lnz, b.chol.lnz + slot_len * num_slots);
+    r.solutions = x;
+    r.num_zero_pivots = b.chol.num_zero_pivots;
+    r.num_facts_zero_pivots = b.chol.num_facts_zero_pivots;
+    return r;
+}
+
 }  // namespace sparsechol_test
 
 #endif
