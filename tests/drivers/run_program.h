@@ -98,6 +98,28 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+// Label of the result line whose value varies from run to run.
+const std::string CPU_LABEL = "Optimization CPU time: ";
+
+// The output with the value of the CPU-time line cut off (the label kept),
+// once its form "<label><number> seconds" is checked.
+inline std::string without_cpu_time(const std::string& out) {
+    std::ostringstream kept;
+    for (const std::string& line : split_lines(out)) {
+        if (line.compare(0, CPU_LABEL.size(), CPU_LABEL) == 0) {
+            const char* value = line.c_str() + CPU_LABEL.size();
+            char* end = nullptr;
+            const double seconds = std::strtod(value, &end);
+            EXPECT_TRUE(end != value && seconds >= 0.0 && std::string(end) == " seconds")
+                << line;
+            kept << CPU_LABEL << "\n";
+        } else {
+            kept << line << "\n";
+        }
+    }
+    return kept.str();
+}
+
 }  // namespace drivertest
 
 #endif

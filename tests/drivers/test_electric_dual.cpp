@@ -545,8 +545,6 @@ const Program PROGRAMS[] = {{&FELDSPUR_DUAL, FELDSPUR_PATH}, {&QUENBRICK_DUAL, Q
 
 std::string mps_name(const Program& prog) { return std::string(prog.variant->mpsName) + ".mps"; }
 
-const std::string CPU_LABEL = "Optimization CPU time: ";
-
 // Standard output of a run on sizes z; the CPU-time line, whose value
 // varies, is left as its label.
 std::string expected_output(const Program& prog, const Sizes& z) {
@@ -565,25 +563,6 @@ std::string expected_output(const Program& prog, const Sizes& z) {
       << CPU_LABEL << "\n"
       << "Total IPit= 0\nTotal CGit= 0\nPrimal Objetive = 0\nDual objetive = 0\n";
     return o.str();
-}
-
-// The output with the value of the CPU-time line cut off, once its form
-// "<label><number> seconds" is checked.
-std::string without_cpu_time(const std::string& out) {
-    std::ostringstream kept;
-    for (const std::string& line : split_lines(out)) {
-        if (line.compare(0, CPU_LABEL.size(), CPU_LABEL) == 0) {
-            const char* value = line.c_str() + CPU_LABEL.size();
-            char* end = nullptr;
-            const double seconds = std::strtod(value, &end);
-            EXPECT_TRUE(end != value && seconds >= 0.0 && std::string(end) == " seconds")
-                << line;
-            kept << CPU_LABEL << "\n";
-        } else {
-            kept << line << "\n";
-        }
-    }
-    return kept.str();
 }
 
 // The MPS file of the dual instance of sizes z, written here with the
