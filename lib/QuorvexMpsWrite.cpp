@@ -208,6 +208,23 @@ void write_columns(std::ostream& out, const Layout& lay, const double* c, double
         out << ' ' << quorvex::mps::kConstant << ' ' << kObj << ' ' << constantFObj << '\n';
 }
 
+// Opens the file of `name` and writes the header, one ROWS line per
+// constraint with the type row_type(i) names, and the COLUMNS section (the
+// matrices are turned column-wise first).
+template <class RowType>
+void write_rows_and_columns(std::ofstream& out, const char* name, const Layout& lay,
+                            const double* c, double constantFObj, RowType row_type) {
+    quorvex::open_output_file(out, quorvex::output_file_name(name, quorvex::mps::kSuffix));
+    write_header(out, name);
+    lay.for_each_row([&](const std::string* block, const std::string& item, int i) {
+        out << ' ' << row_type(i) << ' ';
+        write_name(out, block, item);
+        out << '\n';
+    });
+    matrices_to_column_wise(lay);
+    write_columns(out, lay, c, constantFObj);
+}
+
 // One BOUNDS line without its newline: kind, set name, variable name.
 void bound_line(std::ostream& out, const char* kind, const std::string* block,
                 const std::string& item) {
@@ -269,34 +286,19 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
     lay.consNames = consNames != nullptr ? consNames : defCons.get();
 
     const double pinf = inf, minf = -inf;
-    std::ofstream out;
-    quorvex::open_output_file(out, quorvex::output_file_name(name, quorvex::mps::kSuffix));
-    write_header(out, name);
-
     // ROWS: the type follows from the sides; a row with two finite, unequal
     // sides is an L row with a range.
     bool ranged = false;
-    lay.for_each_row([&](const std::string* block, const std::string& item, int i) {
-        const char* type;
-        if (lhs[i] == rhs[i]) {
-            type = "E";
-        } else if (lhs[i] != minf) {
-            if (rhs[i] == pinf) {
-                type = "G";
-            } else {
-                type = "L";
-                ranged = true;
-            }
-        } else {
-            type = rhs[i] != pinf ? "L" : "N";
+    std::ofstream out;
+    write_rows_and_columns(out, name, lay, c, constantFObj, [&](int i) {
+        if (lhs[i] == rhs[i]) return "E";
+        if (lhs[i] != minf) {
+            if (rhs[i] == pinf) return "G";
+            ranged = true;
+            return "L";
         }
-        out << ' ' << type << ' ';
-        write_name(out, block, item);
-        out << '\n';
+        return rhs[i] != pinf ? "L" : "N";
     });
-
-    matrices_to_column_wise(lay);
-    write_columns(out, lay, c, constantFObj);
 
     // RHS: the upper side when finite, else the lower side; free rows none.
     out << "RHS\n";
@@ -377,17 +379,7 @@ void Quorvex::convert_to_std_and_write_mps(const char* name) {
     lay.consNames = stdCons ? stdCons.get() : consNames;
 
     std::ofstream out;
-    quorvex::open_output_file(out, quorvex::output_file_name(name, quorvex::mps::kSuffix));
-    write_header(out, name);
-
-    lay.for_each_row([&](const std::string* block, const std::string& item, int) {
-        out << " E ";
-        write_name(out, block, item);
-        out << '\n';
-    });
-
-    matrices_to_column_wise(lay);
-    write_columns(out, lay, c, constantFObj);
+    write_rows_and_columns(out, name, lay, c, constantFObj, [](int) { return "E"; });
 
     // RHS: every row, zeros included; no ranges in the standard form.
     out << "RHS\n";
