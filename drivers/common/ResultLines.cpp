@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-void print_problem_sizes(const Quorvex& problem) {
+void print_problem_counts(const Quorvex& problem) {
     const StdForm* record = problem.stdForm;
     const int removed =
         record != nullptr && record->removedCons != nullptr
@@ -14,6 +14,11 @@ void print_problem_sizes(const Quorvex& problem) {
     std::cout << "QVXnumVaraibles = " << problem.numBlockVars << std::endl;
     std::cout << "QVXnumLinking = " << problem.numLinkCons << std::endl;
     std::cout << "numConstOrig = " << problem.numCons + removed << std::endl;
+}
+
+void print_problem_sizes(const Quorvex& problem) {
+    print_problem_counts(problem);
+    const StdForm* record = problem.stdForm;
     std::cout << "numVarOrig = " << (record != nullptr ? record->nOrig : problem.numVars)
               << std::endl;
     std::cout << " optim_gap= " << problem.optim_gap << std::endl;

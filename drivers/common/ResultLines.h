@@ -7,6 +7,11 @@
 
 #include "Quorvex.h"
 
+// The problem's block, linking and untransformed row counts, from
+// "QVXnumConst = " to "numConstOrig = " (the removed rows counted from the
+// standard-form record when the problem has one).
+void print_problem_counts(const Quorvex& problem);
+
 // The problem's sizes and the main solver options, from "QVXnumConst = "
 // to "Solve Problem ** ". The untransformed counts come from the
 // standard-form record when the problem has one.

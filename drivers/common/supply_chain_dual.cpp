@@ -365,14 +365,7 @@ int run_supply_chain_dual(const SupplyChainDualVariant& variant, int argc, char*
     dual.problem->write_mps(variant.mpsName);
 
     // ---- result lines of the unsolved problem ----
-    const StdForm* record = problem.stdForm;
-    const int removed = record != nullptr && record->removedCons != nullptr
-                            ? static_cast<int>(record->removedCons->size())
-                            : 0;
-    std::cout << "QVXnumConst = " << problem.numBlockCons << std::endl;
-    std::cout << "QVXnumVaraibles = " << problem.numBlockVars << std::endl;
-    std::cout << "QVXnumLinking = " << problem.numLinkCons << std::endl;
-    std::cout << "numConstOrig = " << problem.numCons + removed << std::endl;
+    print_problem_counts(problem);
     const std::clock_t before = std::clock();
     std::cout << variant.solveLine << std::endl;
     const std::clock_t after = std::clock();
