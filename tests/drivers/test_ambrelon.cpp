@@ -12,6 +12,7 @@
 
 #include "ElectricGenerators.h"
 #include "Quorvex.h"
+#include "electric_instance.h"
 #include "run_program.h"
 
 namespace {
@@ -19,73 +20,8 @@ namespace {
 using namespace drivertest;
 
 // The Ambrelon instance of the given sizes, in standard form.
-struct Instance {
-    int F, T, M, S;
-    std::vector<MatrixQuorvex> N;
-    MatrixQuorvex L;
-    Quorvex p;
-    int zeroCostGeneration = 0;  // scenario generation columns with cost 0
-
-    Instance(int F_, int T_, int M_, int S_) : F(F_), T(T_), M(M_), S(S_), N(S_) {
-        const int cols0 = electric_block0_cols(F, T, M), colsOther = electric_block_cols(T, M);
-        const int rows0 = electric_block0_rows(F, T, M), rowsOther = electric_block_rows(T, M);
-        const int nz0 = electric_block0_triplets(F, T, M), nzOther = electric_block_triplets(T, M);
-        const int blockVars = electric_block_vars(F, T, M, S);
-        const int blockRows = electric_block_cons(F, T, M, S);
-        const int linkRows = electric_link_rows(T, S);
-
-        std::srand(50);
-        std::vector<int> r1(nz0), c1(nz0), v1(nz0), r2(nzOther), c2(nzOther), v2(nzOther);
-        crearN1_MINCAP(T, r1.data(), c1.data(), v1.data());
-        crearN1_BUDGET(T, r1.data(), c1.data(), v1.data());
-        crearN1_VarX(T, F, r1.data(), c1.data(), v1.data());
-        crearN1_VarYa(T, M, F, r1.data(), c1.data(), v1.data());
-        crearN1_VarYb(T, M, F, r1.data(), c1.data(), v1.data());
-        crearN1_holguras(T, M, F, r1.data(), c1.data(), v1.data());
-        crearN2_VarX(T, r2.data(), c2.data(), v2.data());
-        crearN2_VarYa(T, M, r2.data(), c2.data(), v2.data());
-        crearN2_VarYb(T, M, r2.data(), c2.data(), v2.data());
-        crearN2_holguras(T, M, r2.data(), c2.data(), v2.data());
-        std::vector<double> invest(T), prod(T * M), cost(blockVars), demand(blockRows + linkRows);
-        createInvestment(T, invest.data());
-        createProductionCost(T, M, prod.data());
-        createCost(T, M, S, cols0, colsOther, blockVars, invest.data(), prod.data(), cost.data());
-        createDemand(T, M, S, F, rows0, rowsOther, blockRows, linkRows, demand.data());
-
-        for (int b = 0; b < S; ++b) {
-            const bool first = b == 0;
-            const int nz = first ? nz0 : nzOther;
-            int *ir, *ic;
-            double* a;
-            N[b].create_general_matrix_format_ija(first ? rows0 : rowsOther,
-                                                  first ? cols0 : colsOther, nz, ir, ic, a);
-            for (int k = 0; k < nz; ++k) {
-                ir[k] = first ? r1[k] : r2[k];
-                ic[k] = first ? c1[k] : c2[k];
-                a[k] = first ? v1[k] : v2[k];
-            }
-        }
-        L.create_splitting_matrix(S, 0, T - 1);
-
-        double *c, *q, *u, *rhs;
-        p.create_problem(Quorvex::QUADRATIC, c, q, nullptr, nullptr, u, rhs, S, false, N.data(),
-                         true, &L);
-        // first stage: whole cost, quadratic term 2; scenario variables:
-        // cost times 1/S, quadratic term 2/S where the cost is not 0;
-        // linking slacks: nothing, bounded by 1e-8
-        for (int j = 0; j < p.numVars; ++j) {
-            const bool link = j >= blockVars;
-            const bool firstStage = j < T;
-            c[j] = link ? 0.0 : firstStage ? cost[j] : cost[j] * (1.0 / S);
-            q[j] = link ? 0.0 : firstStage ? 2.0 : c[j] != 0.0 ? 2.0 / S : 0.0;
-            u[j] = link ? 1e-8 : 1e11;
-        }
-        for (int i = 0; i < p.numCons; ++i) rhs[i] = demand[i];
-        for (int b = 0; b < S; ++b) {
-            const int first = b == 0 ? 0 : cols0 + (b - 1) * colsOther;
-            for (int j = T; j < T + T * M; ++j) zeroCostGeneration += c[first + j] == 0.0;
-        }
-    }
+struct Instance : ElectricPrimal {
+    Instance(int F, int T, int M, int S) : ElectricPrimal(F, T, M, S, true, false) {}
 };
 
 double value_after(const std::string& line, const std::string& label) {

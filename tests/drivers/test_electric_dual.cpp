@@ -22,6 +22,7 @@
 #include "MatrixQuorvex.h"
 #include "Quorvex.h"
 #include "electric_dual.h"
+#include "electric_instance.h"
 #include "expected_texts.h"
 #include "run_program.h"
 
@@ -391,71 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Quenbrick dualizes). The dual carries the term 2/S on every generation
 // variable; Ambrelon only on those with a nonzero cost, so where a
 // production cost is 0 the primal here gets 2/S as well (everyGeneration).
-struct Primal {
-    std::vector<MatrixQuorvex> N;
-    MatrixQuorvex L;
-    Quorvex p;
-
-    Primal(const Sizes& z, bool quadratic, bool everyGeneration) : N(z.S) {
-        const int F = z.F, T = z.T, M = z.M, S = z.S;
-        const int rows0 = electric_block0_rows(F, T, M), rowsOther = electric_block_rows(T, M);
-        const int cols0 = electric_block0_cols(F, T, M), colsOther = electric_block_cols(T, M);
-        const int nz0 = electric_block0_triplets(F, T, M), nzOther = electric_block_triplets(T, M);
-        const int blockVars = electric_block_vars(F, T, M, S);
-        const int blockRows = electric_block_cons(F, T, M, S);
-        const int linkRows = electric_link_rows(T, S);
-
-        std::srand(50);
-        Triplets t1(nz0), t2(nzOther);
-        crearN1_MINCAP(T, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN1_BUDGET(T, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN1_VarX(T, F, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN1_VarYa(T, M, F, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN1_VarYb(T, M, F, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN1_holguras(T, M, F, t1.rows.data(), t1.cols.data(), t1.vals.data());
-        crearN2_VarX(T, t2.rows.data(), t2.cols.data(), t2.vals.data());
-        crearN2_VarYa(T, M, t2.rows.data(), t2.cols.data(), t2.vals.data());
-        crearN2_VarYb(T, M, t2.rows.data(), t2.cols.data(), t2.vals.data());
-        crearN2_holguras(T, M, t2.rows.data(), t2.cols.data(), t2.vals.data());
-        std::vector<double> invest(T), prod(T * M), cost(blockVars), demand(blockRows + linkRows);
-        createInvestment(T, invest.data());
-        createProductionCost(T, M, prod.data());
-        createCost(T, M, S, cols0, colsOther, blockVars, invest.data(), prod.data(), cost.data());
-        createDemand(T, M, S, F, rows0, rowsOther, blockRows, linkRows, demand.data());
-
-        for (int b = 0; b < S; ++b) {
-            const Triplets& t = b == 0 ? t1 : t2;
-            int *ir, *ic;
-            double* a;
-            N[b].create_general_matrix_format_ija(b == 0 ? rows0 : rowsOther,
-                                                  b == 0 ? cols0 : colsOther,
-                                                  static_cast<int>(t.rows.size()), ir, ic, a);
-            for (std::size_t k = 0; k < t.rows.size(); ++k) {
-                ir[k] = t.rows[k];
-                ic[k] = t.cols[k];
-                a[k] = t.vals[k];
-            }
-        }
-        L.create_splitting_matrix(S, 0, T - 1);
-
-        double *c, *q, *u, *rhs;
-        p.create_problem(quadratic ? Quorvex::QUADRATIC : Quorvex::LINEAR, c, q, nullptr,
-                         nullptr, u, rhs, S, false, N.data(), true, &L);
-        for (int j = 0; j < p.numVars; ++j) {
-            const bool link = j >= blockVars;
-            c[j] = link ? 0.0 : j < T ? cost[j] : cost[j] * (1.0 / S);
-            u[j] = link ? 1e-8 : 1e11;
-            if (!quadratic) continue;
-            // generation columns: T .. T + T*M - 1 of every block
-            const int local = j < cols0 ? j : (j - cols0) % colsOther;
-            const bool generation = !link && local >= T && local < T + T * M;
-            q[j] = link ? 0.0
-                 : j < T ? 2.0
-                 : c[j] != 0.0 || (everyGeneration && generation) ? 2.0 / S
-                 : 0.0;
-        }
-        for (int i = 0; i < p.numCons; ++i) rhs[i] = demand[i];
-    }
+struct Primal : ElectricPrimal {
+    Primal(const Sizes& z, bool quadratic, bool everyGeneration)
+        : ElectricPrimal(z.F, z.T, z.M, z.S, quadratic, everyGeneration) {}
 };
 
 double objective(const Quorvex& p) {
