@@ -130,17 +130,6 @@ void createDualCost(int T, int M, int S, int F, int tailStart, int TM, int /*pri
 const ElectricDualVariant FELDSPUR_DUAL = {true, "INICIA Electric Quadratic", "Feldspur"};
 const ElectricDualVariant QUENBRICK_DUAL = {false, "INICIA Electric", "Hexmoor"};
 
-ElectricDual::~ElectricDual() {
-    // The problem only points to the blocks; it goes first so that it never
-    // outlives them.
-    delete problem;
-    problem = nullptr;
-    delete[] N;
-    N = nullptr;
-    delete[] L;
-    L = nullptr;
-}
-
 namespace {
 
 // Triplets as generated (ints).

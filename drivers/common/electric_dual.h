@@ -32,6 +32,7 @@
 
 #include <ostream>
 
+#include "DualInstance.h"
 #include "Quorvex.h"
 
 // ---------------- sizes ----------------
@@ -101,19 +102,9 @@ struct ElectricDualVariant {
 extern const ElectricDualVariant FELDSPUR_DUAL;   // quadratic, "Feldspur"
 extern const ElectricDualVariant QUENBRICK_DUAL;  // linear, "Hexmoor"
 
-// The dual problem with the matrix blocks it points to; everything here
-// belongs to the object.
-struct ElectricDual {
-    int numBlocks = 0;               // S + 2 (quadratic) or S + 1
-    MatrixQuorvex* N = nullptr;      // the blocks
-    MatrixQuorvex* L = nullptr;      // one linking block per block
-    Quorvex* problem = nullptr;      // general form, over N and L
-
-    ElectricDual() = default;
-    ~ElectricDual();
-    ElectricDual(const ElectricDual&) = delete;
-    ElectricDual& operator=(const ElectricDual&) = delete;
-};
+// The dual problem with the matrix blocks it points to (numBlocks is
+// S + 2 (quadratic) or S + 1).
+using ElectricDual = DualInstance;
 
 // Seeds rand() with srand(50), draws the primal instance of supported sizes
 // F, T, M, S and builds its dual into dual (which must be empty), writing

@@ -117,17 +117,6 @@ const SupplyChainDualVariant NURVELTA_DUAL = {true, "INICIA Dual Quadratico",
 const SupplyChainDualVariant DORVESSA_DUAL = {false, "INICIA Dual", "Solve Problem ** ",
                                               "Dorvessa"};
 
-SupplyChainDual::~SupplyChainDual() {
-    // The problem only points to the blocks; it goes first so that it never
-    // outlives them.
-    delete problem;
-    problem = nullptr;
-    delete[] N;
-    N = nullptr;
-    delete[] L;
-    L = nullptr;
-}
-
 namespace {
 
 // Triplets of one generated segment (ints, local numbering).

@@ -31,6 +31,7 @@
 
 #include <ostream>
 
+#include "DualInstance.h"
 #include "Quorvex.h"
 
 // ---------------- sizes ----------------
@@ -106,19 +107,9 @@ struct SupplyChainDualVariant {
 extern const SupplyChainDualVariant NURVELTA_DUAL;  // quadratic, "Nurvelta"
 extern const SupplyChainDualVariant DORVESSA_DUAL;  // linear, "Dorvessa"
 
-// The dual problem with the matrix blocks it points to; everything here
-// belongs to the object.
-struct SupplyChainDual {
-    int numBlocks = 0;               // K + 2 (quadratic) or K + 1
-    MatrixQuorvex* N = nullptr;      // the blocks
-    MatrixQuorvex* L = nullptr;      // one linking block per block
-    Quorvex* problem = nullptr;      // general form, over N and L
-
-    SupplyChainDual() = default;
-    ~SupplyChainDual();
-    SupplyChainDual(const SupplyChainDual&) = delete;
-    SupplyChainDual& operator=(const SupplyChainDual&) = delete;
-};
+// The dual problem with the matrix blocks it points to (numBlocks is
+// K + 2 (quadratic) or K + 1).
+using SupplyChainDual = DualInstance;
 
 // Seeds rand() with srand(50), draws the primal instance of supported sizes
 // S, P, C, K and builds its dual into dual (which must be empty), writing the
