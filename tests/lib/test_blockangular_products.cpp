@@ -20,6 +20,7 @@
 namespace {
 
 using matref::Dense;
+using matref::splitting_part;
 
 Dense random_sparse(int m, int n, std::mt19937& gen) {
     std::uniform_real_distribution<double> val(-2.0, 2.0);
@@ -144,17 +145,6 @@ Dense make_dense_diag_diag(MatrixQuorvex& M, int m, int c, std::mt19937& gen) {
     for (int r = 0; r < m; ++r) {
         d.at(r, c + r) = d1[r] = val(gen);
         d.at(r, c + m + r) = 2.5;
-    }
-    return d;
-}
-
-// Block b's part of the SPLITTING link over the columns first..last.
-Dense splitting_part(int k, int first, int last, int b, int ncols) {
-    const int s = last - first + 1;
-    Dense d((k - 1) * s, ncols);
-    for (int t = 0; t < s; ++t) {
-        if (b < k - 1) d.at(b * s + t, first + t) = 1.0;
-        if (b > 0) d.at((b - 1) * s + t, first + t) = -1.0;
     }
     return d;
 }

@@ -16,6 +16,7 @@
 namespace {
 
 using matref::Dense;
+using matref::splitting_part;
 
 // This file's sequence of seeded values.
 struct Lcg : matref::Lcg {
@@ -104,19 +105,6 @@ Dense make_block(MatrixQuorvex& M, Kind kind, int m, int n, unsigned seed) {
             break;
         }
     }
-    return d;
-}
-
-// Dense part of block b of a SPLITTING link over k blocks (ncols columns):
-// row g*s + t is x^g[first + t] - x^(g+1)[first + t].
-Dense splitting_part(int k, int first, int last, int b, int ncols) {
-    const int s = last - first + 1;
-    Dense d((k - 1) * s, ncols);
-    for (int g = 0; g + 1 < k; ++g)
-        for (int t = 0; t < s; ++t) {
-            if (g == b) d.at(g * s + t, first + t) = 1.0;
-            if (g + 1 == b) d.at(g * s + t, first + t) = -1.0;
-        }
     return d;
 }
 

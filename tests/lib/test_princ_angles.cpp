@@ -18,6 +18,7 @@
 namespace {
 
 using matref::Dense;
+using matref::splitting_part;
 
 // This file's sequence of seeded values.
 struct Lcg : matref::Lcg {
@@ -50,17 +51,6 @@ Dense random_full_rank(int m, int n, unsigned seed, int empty = -1) {
             if (g.below(3) == 0) d.at(i, j) = g.value();
         if (i < n) d.at(i, i) = 3.0 + g.below(3);
     }
-    return d;
-}
-
-Dense splitting_part(int k, int first, int last, int b, int ncols) {
-    const int s = last - first + 1;
-    Dense d((k - 1) * s, ncols);
-    for (int g = 0; g + 1 < k; ++g)
-        for (int t = 0; t < s; ++t) {
-            if (g == b) d.at(g * s + t, first + t) = 1.0;
-            if (g + 1 == b) d.at(g * s + t, first + t) = -1.0;
-        }
     return d;
 }
 
