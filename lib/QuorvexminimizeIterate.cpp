@@ -229,36 +229,30 @@ void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double*
     stepD = std::min({1.0, rho * ratioZ, rho * ratioW});
 }
 
+namespace {
+
+// v += alpha * dv over len entries, in static ranges over the threads.
+void parallel_axpy(int len, double alpha, const double* dv, double* v) {
+#pragma omp parallel
+    {
+        int first, last;
+        Quorvex::min_static_range(len, first, last);
+        for (int j = first; j < last; ++j) v[j] += alpha * dv[j];
+    }
+}
+
+}  // namespace
+
 void Quorvex::min_update_newpoint() {
     const int n = numVars;
     const int m = numCons;
     const double aP = alphaP;
     const double aD = alphaD;
 
-#pragma omp parallel
-    {
-        int first, last;
-        min_static_range(n, first, last);
-        for (int j = first; j < last; ++j) x[j] += aP * dx[j];
-    }
-#pragma omp parallel
-    {
-        int first, last;
-        min_static_range(m, first, last);
-        for (int i = first; i < last; ++i) y[i] += aD * dy[i];
-    }
-#pragma omp parallel
-    {
-        int first, last;
-        min_static_range(n, first, last);
-        for (int j = first; j < last; ++j) z[j] += aD * dz[j];
-    }
-#pragma omp parallel
-    {
-        int first, last;
-        min_static_range(n, first, last);
-        for (int j = first; j < last; ++j) w[j] += aD * dw[j];
-    }
+    parallel_axpy(n, aP, dx, x);
+    parallel_axpy(m, aD, dy, y);
+    parallel_axpy(n, aD, dz, z);
+    parallel_axpy(n, aD, dw, w);
 
     // Recentre each split pair x_p - x_q: the smaller part becomes 1, the
     // difference and each product x z are kept.
