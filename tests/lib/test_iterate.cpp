@@ -13,11 +13,19 @@
 
 #include "Quorvex.h"
 #include "matrix_reference.h"
+#include "small_problem.h"
 
 namespace {
 
-using matref::Entries;
-using matref::make_triplets;
+using smallproblem::B0;
+using smallproblem::C0;
+using smallproblem::INF;
+using smallproblem::MB;
+using smallproblem::NB;
+using smallproblem::NC;
+using smallproblem::NV;
+using smallproblem::SmallProblem;
+using smallproblem::U0;
 
 // f(x) = sum_j (x_j^2 / 2 + x_j): gradient x + 1, Hessian 1.
 void fobj_sq(int n, double* x, double& f, double* grad, double* hess, void*) {
@@ -29,9 +37,6 @@ void fobj_sq(int n, double* x, double& f, double* grad, double* hess, void*) {
     }
 }
 
-constexpr int NV = 7, NC = 5, NB = 5, MB = 3;
-constexpr double INF = 1e128;
-
 // The standard-form matrix: blocks N_0 (2x3) and N_1 (1x2), linking
 // matrices L_0 and L_1 (2 rows each), then the slack columns.
 const double Adense[NC][NV] = {
@@ -41,37 +46,8 @@ const double Adense[NC][NV] = {
     {1, 0, 1, 0, 2, 1, 0},
     {0, 1, 0, 1, 0, 0, 1},
 };
-const double C0[NV] = {1.0, -2.0, 0.5, 3.0, -1.0, 0.0, 2.0};
-const double U0[NV] = {4.0, INF, 2.0, 8.0, INF, 5.0, INF};
-const double B0[NC] = {3.0, -1.0, 2.0, 4.0, 0.5};
-
-struct Small {
-    MatrixQuorvex N[2];
-    MatrixQuorvex L[2];
-    Quorvex p;
-    double *c = nullptr, *q = nullptr, *u = nullptr, *rhs = nullptr;
-
-    explicit Small(Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR) {
-        make_triplets(N[0], 2, 3, {{0, 0, 1.0}, {0, 1, 2.0}, {1, 1, 1.0}, {1, 2, 1.0}});
-        make_triplets(N[1], 1, 2, {{0, 0, 1.0}, {0, 1, 1.0}});
-        make_triplets(L[0], 2, 3, {{0, 0, 1.0}, {0, 2, 1.0}, {1, 1, 1.0}});
-        make_triplets(L[1], 2, 2, {{0, 1, 2.0}, {1, 0, 1.0}});
-        p.create_problem(type, c, q, type == Quorvex::NONLINEAR ? fobj_sq : nullptr, nullptr,
-                         u, rhs, 2, false, N, false, L);
-        for (int j = 0; j < NV; ++j) {
-            if (c) c[j] = C0[j];
-            if (q) q[j] = 0.5 * j;
-            u[j] = U0[j];
-        }
-        for (int i = 0; i < NC; ++i) rhs[i] = B0[i];
-    }
-
-    void setup() {
-        p.min_manage_threads();
-        p.min_initializations();
-        p.min_preprocess();
-        p.min_normb_normc();
-    }
+struct Small : SmallProblem {
+    explicit Small(Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR) : SmallProblem(type, fobj_sq) {}
 
     // Marks variable 1 free (no bounds, zero Hessian term) before setup.
     void make_var1_free() {

@@ -12,10 +12,10 @@
 
 #include "Quorvex.h"
 #include "matrix_reference.h"
+#include "small_problem.h"
 
 namespace {
 
-using matref::Entries;
 using matref::make_triplets;
 
 void fobj_sq(int n, double* x, double& f, double* grad, double* hess, void*) {
@@ -27,41 +27,8 @@ void fobj_sq(int n, double* x, double& f, double* grad, double* hess, void*) {
     }
 }
 
-// Two blocks with their own linking matrices:
-//   N_0 = [1 2 0; 0 1 1]   N_1 = [1 1]
-//   L_0 = [1 0 1; 0 1 0]   L_1 = [0 2; 1 0]
-// 5 block columns + 2 slacks, 3 block rows + 2 linking rows.
-struct Small {
-    MatrixQuorvex N[2];
-    MatrixQuorvex L[2];
-    Quorvex p;
-    double *c = nullptr, *q = nullptr, *u = nullptr, *rhs = nullptr;
-
-    explicit Small(Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR) {
-        make_triplets(N[0], 2, 3, {{0, 0, 1.0}, {0, 1, 2.0}, {1, 1, 1.0}, {1, 2, 1.0}});
-        make_triplets(N[1], 1, 2, {{0, 0, 1.0}, {0, 1, 1.0}});
-        make_triplets(L[0], 2, 3, {{0, 0, 1.0}, {0, 2, 1.0}, {1, 1, 1.0}});
-        make_triplets(L[1], 2, 2, {{0, 1, 2.0}, {1, 0, 1.0}});
-        p.create_problem(type, c, q, type == Quorvex::NONLINEAR ? fobj_sq : nullptr, nullptr,
-                         u, rhs, 2, false, N, false, L);
-        const double cv[] = {1.0, -2.0, 0.5, 3.0, -1.0, 0.0, 2.0};
-        const double uv[] = {4.0, 1e128, 2.0, 8.0, 1e128, 5.0, 1e128};
-        const double bv[] = {3.0, -1.0, 2.0, 4.0, 0.5};
-        for (int j = 0; j < 7; ++j) {
-            if (c) c[j] = cv[j];
-            if (q) q[j] = 0.5 * j;
-            u[j] = uv[j];
-        }
-        for (int i = 0; i < 5; ++i) rhs[i] = bv[i];
-    }
-
-    // What minimize does before the starting point.
-    void setup() {
-        p.min_manage_threads();
-        p.min_initializations();
-        p.min_preprocess();
-        p.min_normb_normc();
-    }
+struct Small : smallproblem::SmallProblem {
+    explicit Small(Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR) : SmallProblem(type, fobj_sq) {}
 };
 
 std::vector<int> as_vector(const int* v, int n) { return std::vector<int>(v, v + n); }
