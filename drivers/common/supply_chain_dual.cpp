@@ -44,41 +44,16 @@ bool supply_chain_dual_sizes_supported(int S, int P, int C, int K) {
 
 // ---------------- transposed triplets ----------------
 
+// The balance and demand triplets are the primal's with rows and columns
+// exchanged.
 void createBalancePfacilityDual(int S, int P, int C, int* rows, int* cols, int* vals,
                                 int count) {
-    const int inflows = S * P;
-    for (int k = 0; k < count; ++k) {
-        if (k < inflows) {  // k = p*S + s: supplier s -> facility p
-            const int p = k / S, s = k % S;
-            rows[k] = s * P + p;
-            cols[k] = p;
-            vals[k] = 1;
-        } else {  // k = S*P + p*C + c: facility p -> client c
-            rows[k] = k;
-            cols[k] = (k - inflows) / C;
-            vals[k] = -1;
-        }
-    }
+    createBalancePfacility(S, P, C, cols, rows, vals, count);
 }
 
 void createDemandClientNDual(int S, int P, int C, int* rows, int* cols, int* vals, int start,
                              int count) {
-    // flows from every facility into client c
-    for (int c = 0; c < C; ++c)
-        for (int p = 0; p < P; ++p) {
-            const int k = start + c * P + p;
-            rows[k] = S * P + p * C + c;
-            cols[k] = P + c;
-            vals[k] = 1;
-        }
-    // shortages (and, past C, the surpluses the dual does not ask for)
-    for (int i = 0; i < count; ++i) {
-        const int k = start + P * C + i;
-        const bool shortage = i < C;
-        rows[k] = start + i;
-        cols[k] = P + (shortage ? i : i - C);
-        vals[k] = shortage ? 1 : -1;
-    }
+    createDemandClientN(S, P, C, cols, rows, vals, start, count);
 }
 
 void createCapacitySPyDual(int* rows, int* cols, int* vals, int n) {
