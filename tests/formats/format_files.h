@@ -1,7 +1,7 @@
 // Test helpers shared by the file-format tests: the solver's infinity, file
 // names unique to the running test, reading and writing whole files, the
-// test data directory, and a GENERAL block built from (row, col, value)
-// triplets.
+// test data directory, a GENERAL block built from (row, col, value)
+// triplets, and the check of a write that cannot open its file.
 #ifndef QUORVEX_TESTS_FORMAT_FILES_H
 #define QUORVEX_TESTS_FORMAT_FILES_H
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 
 namespace fmtest {
@@ -59,6 +60,19 @@ inline void triplets(MatrixQuorvex& M, int m, int n, const std::vector<std::vect
         ir[k] = static_cast<int>(e[k][0]);
         ic[k] = static_cast<int>(e[k][1]);
         a[k] = e[k][2];
+    }
+}
+
+// Expects write() to raise code 23 naming file, with no line.
+template <class Write>
+void expect_cannot_write(Write write, const std::string& file) {
+    try {
+        write();
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionQuorvex& e) {
+        EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
+        EXPECT_EQ(e.file, file);
+        EXPECT_EQ(e.line, -1);
     }
 }
 

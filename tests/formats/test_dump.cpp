@@ -18,6 +18,7 @@
 namespace {
 
 using fmtest::INF;
+using fmtest::expect_cannot_write;
 using fmtest::temp_name;
 using fmtest::read_file;
 using fmtest::triplets;
@@ -244,14 +245,7 @@ TEST(TextDump, NameUnchangedAndCode23) {
     std::remove(name.c_str());
 
     const std::string bad = temp_name("no_such_dir") + "/p";
-    try {
-        P.write_problem(bad.c_str());
-        FAIL() << "no exception";
-    } catch (const ExceptionQuorvex& e) {
-        EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
-        EXPECT_EQ(e.file, bad);
-        EXPECT_EQ(e.line, -1);
-    }
+    expect_cannot_write([&] { P.write_problem(bad.c_str()); }, bad);
 }
 
 }  // namespace

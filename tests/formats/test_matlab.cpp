@@ -19,6 +19,7 @@
 namespace {
 
 using fmtest::INF;
+using fmtest::expect_cannot_write;
 using fmtest::temp_name;
 using fmtest::read_file;
 using fmtest::file_exists;
@@ -253,14 +254,7 @@ TEST(MatlabWrite, NameWithBlankAndCode23) {
     std::remove(first.c_str());
 
     const std::string bad = temp_name("no_such_dir") + "/p";
-    try {
-        P.write_matlab_format(bad.c_str());
-        FAIL() << "no exception";
-    } catch (const ExceptionQuorvex& e) {
-        EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
-        EXPECT_EQ(e.file, bad + ".m");
-        EXPECT_EQ(e.line, -1);
-    }
+    expect_cannot_write([&] { P.write_matlab_format(bad.c_str()); }, bad + ".m");
 }
 
 }  // namespace

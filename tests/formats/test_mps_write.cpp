@@ -21,6 +21,7 @@
 namespace {
 
 using fmtest::INF;
+using fmtest::expect_cannot_write;
 using fmtest::read_file;
 using fmtest::file_exists;
 using fmtest::triplets;
@@ -559,14 +560,7 @@ TEST(MpsWrite, UnwritableFileRaisesCode23) {
     const std::string name = "mpsw_no_such_dir/sub";
     {
         Example ex;
-        try {
-            ex.P.write_mps(name.c_str());
-            ADD_FAILURE() << "no exception";
-        } catch (const ExceptionQuorvex& e) {
-            EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
-            EXPECT_EQ(e.file, name + ".mps");
-            EXPECT_EQ(e.line, -1);
-        }
+        expect_cannot_write([&] { ex.P.write_mps(name.c_str()); }, name + ".mps");
         EXPECT_TRUE(ex.N[0].is_ija);
         EXPECT_FALSE(ex.N[0].is_colwise);
         EXPECT_TRUE(ex.N[1].is_rowwise);
@@ -574,14 +568,9 @@ TEST(MpsWrite, UnwritableFileRaisesCode23) {
     }
     {
         Example ex;
-        try {
-            ex.P.convert_to_std_and_write_mps("mpsw_no_such_dir/sub two");
-            ADD_FAILURE() << "no exception";
-        } catch (const ExceptionQuorvex& e) {
-            EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
-            EXPECT_EQ(e.file, "mpsw_no_such_dir/sub");
-            EXPECT_EQ(e.line, -1);
-        }
+        expect_cannot_write(
+            [&] { ex.P.convert_to_std_and_write_mps("mpsw_no_such_dir/sub two"); },
+            "mpsw_no_such_dir/sub");
         EXPECT_TRUE(ex.P.instdForm);
         EXPECT_NE(ex.P.stdForm, nullptr);
         EXPECT_NE(ex.P.varNames, nullptr);

@@ -24,6 +24,7 @@
 namespace {
 
 using fmtest::INF;
+using fmtest::expect_cannot_write;
 using fmtest::temp_name;
 using fmtest::read_file;
 using fmtest::write_file;
@@ -173,14 +174,7 @@ TEST(NativeWrite, NonlinearRefusedWithCode22BeforeAnyFile) {
 TEST(NativeWrite, UnwritableFileRaisesCode23WithTheFileName) {
     HandProblem H;
     const std::string name = temp_name("no_such_dir") + "/p";
-    try {
-        H.P.write_Quorvex_format(name.c_str());
-        FAIL() << "no exception";
-    } catch (const ExceptionQuorvex& e) {
-        EXPECT_EQ(e.code, ERR_CANNOT_WRITE_FILE);
-        EXPECT_EQ(e.file, name + ".dat");
-        EXPECT_EQ(e.line, -1);
-    }
+    expect_cannot_write([&] { H.P.write_Quorvex_format(name.c_str()); }, name + ".dat");
     // Nothing converted before the failure.
     EXPECT_FALSE(H.N[0].is_rowwise);
 }
