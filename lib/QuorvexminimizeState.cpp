@@ -23,6 +23,17 @@ namespace {
 // A zero-filled array of len doubles.
 double* zeros(int len) { return new double[len > 0 ? len : 0](); }
 
+// Squared norm of the first `first` entries of v and of the entries
+// first + list[a], a < count (the block part and the active linking part).
+double norm2_active(const double* v, int first, int count, const int* list) {
+    double sum = norm2(first, v);
+    for (int a = 0; a < count; ++a) {
+        const double x = v[first + list[a]];
+        sum += x * x;
+    }
+    return sum;
+}
+
 }  // namespace
 
 void Quorvex::min_manage_threads() {
@@ -275,20 +286,8 @@ void Quorvex::min_normb_normc() {
         return;
     }
     // block rows and columns, then the active linking rows and their slacks
-    double sb = norm2(numBlockCons, rhs);
-    for (int a = 0; a < num_active_lnk; ++a) {
-        const double v = rhs[numBlockCons + active_lnk_list[a]];
-        sb += v * v;
-    }
-    normb = std::sqrt(sb);
-    if (typeobj == NONLINEAR) {
-        normc = 0.0;
-        return;
-    }
-    double sc = norm2(numBlockVars, c);
-    for (int a = 0; a < num_active_lnk; ++a) {
-        const double v = c[numBlockVars + active_lnk_list[a]];
-        sc += v * v;
-    }
-    normc = std::sqrt(sc);
+    normb = std::sqrt(norm2_active(rhs, numBlockCons, num_active_lnk, active_lnk_list));
+    normc = (typeobj == NONLINEAR)
+                ? 0.0
+                : std::sqrt(norm2_active(c, numBlockVars, num_active_lnk, active_lnk_list));
 }
