@@ -195,8 +195,8 @@ private:
     void release_d_lists();
     // conversions: release every general form and clear the three flags
     void drop_general_forms();
-    // conversions: the new triplet arrays (count entries) become the only
-    // general form; the block takes ownership
+    // conversions: every general form is released and the new triplet
+    // arrays (count entries) take their place; the block takes ownership
     void install_triplets(int* rows, int* cols, double* vals, int count);
     // conversions: the row-wise part of block `block` of a SPLITTING link
     void splitting_to_general(int block, int ncols);

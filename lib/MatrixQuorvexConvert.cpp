@@ -65,6 +65,15 @@ void MatrixQuorvex::drop_general_forms() {
     is_ija = is_rowwise = is_colwise = false;
 }
 
+void MatrixQuorvex::install_triplets(int* rows, int* cols, double* vals, int count) {
+    drop_general_forms();
+    irowa = rows;
+    icola = cols;
+    a = vals;
+    nz = count;
+    is_ija = true;
+}
+
 void MatrixQuorvex::native_to_general(bool permanent, int block, int ncols) {
     if (is_rowwise && type != SPLITTING) {
         // The row-wise form is there. A special type that carries it (built
@@ -208,12 +217,8 @@ void MatrixQuorvex::ija_to_rowwise() {
         while (p < nz && rows.p[p] < i) ++p;
         starts.p[i] = p;
     }
-    drop_general_forms();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
+    install_triplets(rows.take(), cols.take(), vals.take(), nz);
     inirowa = starts.take();
-    is_ija = true;
     is_rowwise = true;
 }
 
@@ -299,28 +304,14 @@ void MatrixQuorvex::network_to_general() {
     std::copy(irowa, irowa + keep, rows.p);
     std::copy(icola, icola + keep, cols.p);
     std::copy(a, a + keep, vals.p);
-    drop_general_forms();
+    install_triplets(rows.take(), cols.take(), vals.take(), keep);
     inirowa = starts.take();
-    irowa = rows.take();
-    icola = cols.take();
-    a = vals.take();
-    nz = keep;
-    is_ija = true;
     is_rowwise = true;
 }
 
 // ---- triplets from the native data of each special type ----
 // Each does nothing when triplets exist; otherwise any other general form
 // is released first (the new triplets would not match it).
-
-void MatrixQuorvex::install_triplets(int* rows, int* cols, double* vals, int count) {
-    drop_general_forms();
-    irowa = rows;
-    icola = cols;
-    a = vals;
-    nz = count;
-    is_ija = true;
-}
 
 void MatrixQuorvex::network_to_ija_format() {
     if (is_ija) return;
