@@ -206,14 +206,7 @@ Dense parse_record(const std::string& script, const std::string& var) {
 // Every storage type a block can have, as a shared block matrix and as a
 // shared link: its record holds its entries, and it keeps its type.
 TEST(MatlabWrite, RecordsOfEveryStorageType) {
-    const int kinds[] = {matref::K_GENERAL,       matref::K_NETWORK_ORIENTED,
-                         matref::K_NETWORK_NONORIENTED, matref::K_IDENTITY,
-                         matref::K_DIAGONAL,      matref::K_IDTY_IDTY,
-                         matref::K_DIAG_DIAG,     matref::K_DENSE,
-                         matref::K_DENSE_D1VEC,   matref::K_DENSE_D1SCAL,
-                         matref::K_DENSE_D1D2VEC, matref::K_DENSE_D1D2SCAL,
-                         matref::K_DENSE_D2ONLY};
-    for (int kind : kinds) {
+    for (int kind : matref::BLOCK_KINDS) {
         SCOPED_TRACE(matref::kind_name(kind));
         MatrixQuorvex N, L;
         const Dense dn = matref::build(N, kind, 3);

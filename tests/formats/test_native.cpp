@@ -243,15 +243,6 @@ struct Case {
     Quorvex::TYPE_PROBLEM type;
 };
 
-// Storage types a block can have (the symmetric kinds are D only).
-const int BLOCK_KINDS[] = {matref::K_GENERAL,         matref::K_NETWORK_ORIENTED,
-                           matref::K_NETWORK_NONORIENTED, matref::K_IDENTITY,
-                           matref::K_DIAGONAL,        matref::K_IDTY_IDTY,
-                           matref::K_DIAG_DIAG,       matref::K_DENSE,
-                           matref::K_DENSE_D1VEC,     matref::K_DENSE_D1SCAL,
-                           matref::K_DENSE_D1D2VEC,   matref::K_DENSE_D1D2SCAL,
-                           matref::K_DENSE_D2ONLY};
-
 // Block matrices of `kind` (shared, or one per block with its own seed),
 // general links with two rows, one per block.
 Built kind_as_block(int kind, bool sameN) {
@@ -333,7 +324,7 @@ std::vector<Case> round_trip_cases() {
     std::vector<Case> cases;
     const Quorvex::TYPE_PROBLEM types[] = {Quorvex::LINEAR, Quorvex::QUADRATIC};
     int i = 0;
-    for (int kind : BLOCK_KINDS) {
+    for (int kind : matref::BLOCK_KINDS) {
         const bool general = i % 2 == 0;
         const auto type = types[(i / 2) % 2];
         ++i;

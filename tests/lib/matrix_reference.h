@@ -83,6 +83,14 @@ enum Kind {
     NUM_KINDS
 };
 
+// The kinds a block or a link can have: all but the symmetric kinds, which
+// only a D matrix has.
+const int BLOCK_KINDS[] = {K_GENERAL,       K_NETWORK_ORIENTED, K_NETWORK_NONORIENTED,
+                           K_IDENTITY,      K_DIAGONAL,         K_IDTY_IDTY,
+                           K_DIAG_DIAG,     K_DENSE,            K_DENSE_D1VEC,
+                           K_DENSE_D1SCAL,  K_DENSE_D1D2VEC,    K_DENSE_D1D2SCAL,
+                           K_DENSE_D2ONLY};
+
 inline const char* kind_name(int k) {
     static const char* names[] = {"GENERAL",       "NETWORK_ORIENTED", "NETWORK_NONORIENTED",
                                   "IDENTITY",      "DIAGONAL",         "IDTY_IDTY",
