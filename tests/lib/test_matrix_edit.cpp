@@ -599,7 +599,7 @@ TEST(MatrixEdit, IndexRefusalsLeaveTheBlockUnchanged) {
             matref::expect_same(form_content(M), D, what);
         }
     }
-    // The spec's case: columns {0, 5} of a block with n = 5.
+    // Columns {0, 5} of a block with n = 5: the second is out of range.
     MatrixQuorvex M;
     int *ini, *ir;
     double* a;
