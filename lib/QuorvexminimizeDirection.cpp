@@ -12,6 +12,25 @@
 
 #include "Quorvex.h"
 
+namespace {
+
+// Calls f(j) for every variable that takes part in a direction (all of
+// them while every linking row is active, else the block columns and the
+// slacks of the active rows) and sets v to 0 at the slacks of deactivated
+// rows.
+template <class F>
+void over_active_variables(const Quorvex& p, double* v, F f) {
+    if (p.num_active_lnk == p.numLinkCons) {
+        for (int j = 0; j < p.numVars; ++j) f(j);
+        return;
+    }
+    for (int j = 0; j < p.numBlockVars; ++j) f(j);
+    for (int k = 0; k < p.num_active_lnk; ++k) f(p.numBlockVars + p.active_lnk_list[k]);
+    for (int k = 0; k < p.num_inactive_lnk; ++k) v[p.numBlockVars + p.inactive_lnk_list[k]] = 0.0;
+}
+
+}  // namespace
+
 // Hessian diagonal H_j of the objective, with the QUAD_REG increase on the
 // block columns.
 double Quorvex::min_hessian_term(int j) const {
@@ -107,16 +126,7 @@ void Quorvex::min_complete_direction(DW_FORMULA formula) {
             default: return (smu - dsdw[j] + dx[j] * w[j]) / s[j] - w[j];
         }
     };
-    if (num_active_lnk == numLinkCons) {
-        for (int j = 0; j < n; ++j) dw[j] = dw_of(j);
-    } else {
-        for (int j = 0; j < numBlockVars; ++j) dw[j] = dw_of(j);
-        for (int k = 0; k < num_inactive_lnk; ++k) dw[numBlockVars + inactive_lnk_list[k]] = 0.0;
-        for (int k = 0; k < num_active_lnk; ++k) {
-            const int j = numBlockVars + active_lnk_list[k];
-            dw[j] = dw_of(j);
-        }
-    }
+    over_active_variables(*this, dw, [&](int j) { dw[j] = dw_of(j); });
     for (int k = 0; k < num_no_ub; ++k) dw[no_ub_list[k]] = 0.0;
     for (int k = 0; k < num_free; ++k) dw[free_list[k]] = 0.0;
 
@@ -136,16 +146,7 @@ void Quorvex::min_compute_direction() {
 void Quorvex::min_Newton_direction() {
     // 1. t = rsw/s + rc - rxz/x on the block columns and active slacks; r = Theta t
     auto t_of = [&](int j) { return rsw[j] / s[j] + rc[j] - rxz[j] / x[j]; };
-    if (num_active_lnk == numLinkCons) {
-        for (int j = 0; j < numVars; ++j) r[j] = Theta[j] * t_of(j);
-    } else {
-        for (int j = 0; j < numBlockVars; ++j) r[j] = Theta[j] * t_of(j);
-        for (int k = 0; k < num_inactive_lnk; ++k) r[numBlockVars + inactive_lnk_list[k]] = 0.0;
-        for (int k = 0; k < num_active_lnk; ++k) {
-            const int j = numBlockVars + active_lnk_list[k];
-            r[j] = Theta[j] * t_of(j);
-        }
-    }
+    over_active_variables(*this, r, [&](int j) { r[j] = Theta[j] * t_of(j); });
     min_form_rhsdy();
     // 2. solve
     if (min_solve_with_fallbacks(false, "", true) != SOLVED) return;
@@ -177,13 +178,7 @@ void Quorvex::min_second_order_predictor_corrector_direction() {
         if (is_free[j]) return;
         r[j] += Theta[j] * ((smu - dsdw[j]) / s[j] - (smu - dxdz[j]) / x[j]);
     };
-    if (num_active_lnk == numLinkCons) {
-        for (int j = 0; j < n; ++j) add_corr(j);
-    } else {
-        for (int j = 0; j < numBlockVars; ++j) add_corr(j);
-        for (int k = 0; k < num_active_lnk; ++k) add_corr(numBlockVars + active_lnk_list[k]);
-        for (int k = 0; k < num_inactive_lnk; ++k) r[numBlockVars + inactive_lnk_list[k]] = 0.0;
-    }
+    over_active_variables(*this, r, add_corr);
     min_form_rhsdy();
     // 8. corrector solve with the factors of the predictor
     if (min_solve_with_fallbacks(true, " in corrector direction", false) != SOLVED) return;
