@@ -17,6 +17,7 @@
 #ifndef QUORVEX_MPSDIALECT_H
 #define QUORVEX_MPSDIALECT_H
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -86,6 +87,21 @@ inline void open_output_file(std::ofstream& out, const std::string& file) {
     out.open(file, std::ios::out | std::ios::trunc);
     if (!out.is_open()) throw ExceptionQuorvex(ERR_CANNOT_WRITE_FILE, file);
     out.precision(mps::kPrecision);
+}
+
+// Finishes a file opened by open_output_file: flushes and closes it and
+// checks the stream afterwards, so that a full disk or an I/O error is not
+// reported as success. On failure the partial file is removed and 23
+// (ERR_CANNOT_WRITE_FILE) is raised naming the file, line -1.
+inline void close_output_file(std::ofstream& out, const std::string& file) {
+    out.flush();
+    bool ok = !out.fail();
+    out.close();
+    ok = ok && !out.fail();
+    if (!ok) {
+        std::remove(file.c_str());
+        throw ExceptionQuorvex(ERR_CANNOT_WRITE_FILE, file);
+    }
 }
 
 }  // namespace quorvex
