@@ -16,7 +16,7 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "StdForm.h"
-#include "pcg.h"  // conjugate-gradient callbacks PCG_Hv_function, PCG_Hz_eq_r_function
+#include "PcgCallbacks.h"  // conjugate-gradient callbacks PCG_Hv_function, PCG_Hz_eq_r_function
 
 class Quorvex {
 public:
