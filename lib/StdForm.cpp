@@ -93,7 +93,7 @@ void StdForm::transformed_to_original_primal_variables(double* x) {
     ensure(xOrig, nOrig);
     walk(*this, [&](int t, int k, const Transform* rec) {
         if (k < 0) return;
-        if (t < 0) {  // REMOVED
+        if (t < 0) {  // removed slack (its LINKING entry sets it below)
             xOrig[k] = 0.0;
             return;
         }
@@ -118,7 +118,7 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
     ensure(hessOrig, nOrig);
     fobjOrig(nOrig, xOrig, f, gradOrig, hessOrig, data);
     walk(*this, [&](int t, int k, const Transform* rec) {
-        if (t < 0) return;  // REMOVED
+        if (t < 0) return;  // removed slack
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1:
@@ -149,7 +149,7 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
 void StdForm::original_to_transformed_primal_variables(double*& xStd, double* x) {
     xStd = new double[std::max(0, nStd)];
     walk(*this, [&](int t, int k, const Transform* rec) {
-        if (t < 0) return;  // REMOVED
+        if (t < 0) return;  // removed slack
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1: xStd[t] = x[k]; break;
@@ -242,7 +242,7 @@ void StdForm::original_to_transformed_names(std::string*& varsOut, std::string* 
         std::string* out = new std::string[std::max(0, nStd)];
         int slacks = 0, surpluses = 0;
         walk(*this, [&](int t, int k, const Transform* rec) {
-            if (t < 0) return;  // REMOVED
+            if (t < 0) return;  // removed slack
             const int type = rec ? rec->type : -1;
             switch (type) {
                 case -1: out[t] = vars[k]; break;

@@ -27,8 +27,7 @@ public:
         SPLIT_MINUS = 3,  // x'', negative part; index: the split variable
         SLACK = 4,        // new slack of a row with a finite upper side
         SURPLUS = 5,      // new surplus of a row with only a lower side
-        REMOVED = 6,      // dropped linking slack: no transformed position
-        LINKING = 7       // linking slack recomputed from its row; index: its
+        LINKING = 6       // linking slack recomputed from its row; index: its
                           // entry in linkingSlacks (stdIndex -1 when the row
                           // was removed)
     };
@@ -62,7 +61,7 @@ public:
     int mStd;
     int numTransforms;
     int* origIndex;          // [numTransforms]
-    int* stdIndex;           // [numTransforms], strictly ascending; -1 for REMOVED
+    int* stdIndex;           // [numTransforms], ascending; -1 for a removed slack
     Transform* transforms;   // [numTransforms]
     double objConstant;
     std::vector<int>* removedCons;  // ascending untransformed indices

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExceptionQuorvex.h"
@@ -320,20 +321,27 @@ TEST(GeneralFormFiles, DISABLED_BlockMethodOnTheTable) {
     }
 }
 
-// x in [0, 10], minimize -x, block row x <= 10, linking row x + s <= 4 with
-// s fixed at 1: x = 3, the optimum -3 (as the file states it).
-TEST(GeneralFormFiles, FixedLinkingSlackNarrowsItsRow) {
+// One variable x with block row and linking row coefficient 1 and the
+// linking slack s: costs, bounds and sides of (x, s) and (row, link).
+GenLP one_variable(std::vector<double> c, std::vector<double> l, std::vector<double> u,
+                   std::vector<double> lhs, std::vector<double> rhs) {
     GenLP g;
-    g.name = "fixed slack";
     g.m = 1, g.n = 1, g.links = 1;
     g.N = {{1}};
     g.L = {{1}};
-    g.c = {-1, 0};
+    g.c = std::move(c);
     g.q = {0, 0};
-    g.l = {0, 1};
-    g.u = {10, 1};
-    g.lhs = {-INF, -INF};
-    g.rhs = {10, 4};
+    g.l = std::move(l);
+    g.u = std::move(u);
+    g.lhs = std::move(lhs);
+    g.rhs = std::move(rhs);
+    return g;
+}
+
+// x in [0, 10], minimize -x, block row x <= 10, linking row x + s <= 4 with
+// s fixed at 1: x = 3, the optimum -3 (as the file states it).
+TEST(GeneralFormFiles, FixedLinkingSlackNarrowsItsRow) {
+    const GenLP g = one_variable({-1, 0}, {0, 1}, {10, 1}, {-INF, -INF}, {10, 4});
     for (auto method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
         Built s;
         build(g, s);
@@ -368,17 +376,7 @@ TEST(GeneralFormFiles, GreaterEqualLinkingRowMultiplierKeepsItsSign) {
 // A slack with a cost on a linking row that is not an equality cannot be
 // held by the standard form: refused before anything changes.
 TEST(GeneralFormFiles, CostlySlackOnInequalityLinkingRowRefused) {
-    GenLP g;
-    g.name = "costly slack";
-    g.m = 1, g.n = 1, g.links = 1;
-    g.N = {{1}};
-    g.L = {{1}};
-    g.c = {-1, 2};
-    g.q = {0, 0};
-    g.l = {0, 0};
-    g.u = {10, 3};
-    g.lhs = {-INF, 1};
-    g.rhs = {10, 4};
+    const GenLP g = one_variable({-1, 2}, {0, 0}, {10, 3}, {-INF, 1}, {10, 4});
     Built s;
     build(g, s);
     try {
