@@ -287,7 +287,8 @@ double solve_and_check(Quorvex& p, const GenLP& g, Quorvex::TYPE_COMP_DY method)
     return f;
 }
 
-// Full Cholesky on the problem and on its general MPS file read back.
+// Full Cholesky on the problem, on its general MPS file and on its
+// standard-form MPS file, each read back.
 TEST(GeneralFormFiles, SolvedAsGivenDirectlyAndThroughTheFile) {
     for (const GenLP& g : table()) {
         SCOPED_TRACE(g.name);
@@ -305,6 +306,22 @@ TEST(GeneralFormFiles, SolvedAsGivenDirectlyAndThroughTheFile) {
         ASSERT_EQ(back.numVars, g.nvars());
         EXPECT_FALSE(back.instdForm);
         EXPECT_NEAR(solve_and_check(back, g, Quorvex::FULL_CHOL), f, 1e-5 * (1 + std::fabs(f)));
+
+        // The standard-form file: its optimum plus the constant of the
+        // conversion that wrote it.
+        Built v;
+        build(g, v);
+        v.p.convert_to_std_and_write_mps(stem.c_str());
+        Quorvex stdFile;
+        stdFile.read_mps((stem + ".mps").c_str());
+        std::remove((stem + ".mps").c_str());
+        stdFile.type_comp_dy = Quorvex::FULL_CHOL;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stdFile.minimize(), 0);
+        testing::internal::GetCapturedStdout();
+        const double fs = stdFile.primal_obj + v.p.stdForm->objConstant +
+                          (stdFile.stdForm ? stdFile.stdForm->objConstant : 0.0);
+        EXPECT_NEAR(fs, f, 1e-5 * (1 + std::fabs(f)));
     }
 }
 
