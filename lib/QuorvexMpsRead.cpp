@@ -5,7 +5,10 @@
 // belongs to a block, a row without a colon is a linking row (the first N row
 // without one is the objective), a column without a colon is the slack of a
 // linking row, and the pseudo-column "Constant" holds the objective constant.
-// Blocks are numbered by the first appearance of their names in ROWS. The
+// Blocks are numbered by the first appearance of their names in ROWS; a
+// block whose columns have no row is named first in COLUMNS and numbered
+// then. A row name may appear once in its group; an RHS section may be
+// empty. A file without any block name is refused as not of the dialect. The
 // block and linking matrices are built packed column-wise, sorted by row
 // within each column, and owned by the object. Names are found through hash
 // maps, so reading is linear in the size of the file.
@@ -81,6 +84,14 @@ public:
     }
 
     [[noreturn]] void fail(TYPE_ERROR code) const { throw ExceptionQuorvex(code, file_, line_); }
+    // A format error whose message also says what the line should hold.
+    [[noreturn]] void fail_expected(int line, const char* expected) const {
+        ExceptionQuorvex e(ERR_MPS_FORMAT, file_, line);
+        e.message += " Expected ";
+        e.message += expected;
+        e.message += ".";
+        throw e;
+    }
     [[noreturn]] void fail_no_line(TYPE_ERROR code) const { throw ExceptionQuorvex(code, file_); }
 
 private:
@@ -99,11 +110,13 @@ struct RowGroup {
     NameMap position;
     std::vector<char> types;
 
-    void add(const std::string& name, char type) {
+    // False when the name is already in the group.
+    bool add(const std::string& name, char type) {
         const int r = next_position(names.size());
-        position[name] = r;  // a repeated name then finds the later row
+        if (!position.emplace(name, r).second) return false;
         names.push_back(name);
         types.push_back(type);
+        return true;
     }
 };
 
@@ -185,6 +198,7 @@ private:
     bool hasLink_ = false;
     std::string objective_;            // empty until the objective row is read
     std::vector<ColumnGroup> columns_;  // one per block, then the slacks
+    int firstPlainColumn_ = 0;          // line of the first column without a colon
     bool slackSeen_ = false;
     std::string rhsSet_;        // set name of the RHS section, also used in RANGES
 
@@ -196,6 +210,18 @@ private:
     // Splits "block:item" into blockName_ and itemName_; false for a plain name.
     bool split_name(const std::string& name) {
         return quorvex::mps::split_name(name, blockName_, itemName_);
+    }
+    // Registers the block blockName_ when it is new: number, row group and
+    // (once COLUMNS has begun) column group, kept before the slack group.
+    int register_block() {
+        auto it = blockNumber_.find(blockName_);
+        if (it != blockNumber_.end()) return it->second;
+        const int b = next_position(blocks_.size());
+        blockNumber_.emplace(blockName_, b);
+        blocks_.push_back(blockName_);
+        blockRows_.emplace_back();
+        if (!columns_.empty()) columns_.insert(columns_.begin() + b, ColumnGroup());
+        return b;
     }
     // Number of the block named blockName_ (error 30 when not registered).
     int find_block() const {
@@ -245,29 +271,20 @@ private:
             if (!src_.token(name)) src_.fail(ERR_MPS_FORMAT);
             src_.expect_end();
             const char type = src_.first()[0];
+            // A name given twice (the objective's included) would merge two
+            // rows into one.
             if (!split_name(name)) {
+                if (name == objective_) src_.fail(ERR_MPS_FORMAT);
                 if (type == 'N' && objective_.empty()) {
                     objective_ = name;
                 } else {
                     hasLink_ = true;
-                    linkRows_.add(name, type);
+                    if (!linkRows_.add(name, type)) src_.fail(ERR_MPS_FORMAT);
                 }
                 continue;
             }
-            auto it = blockNumber_.find(blockName_);
-            if (it == blockNumber_.end()) {
-                it = blockNumber_.emplace(blockName_, next_position(blocks_.size())).first;
-                blocks_.push_back(blockName_);
-                blockRows_.emplace_back();
-            }
-            blockRows_[it->second].add(itemName_, type);
+            if (!blockRows_[register_block()].add(itemName_, type)) src_.fail(ERR_MPS_FORMAT);
         }
-
-        // the blocks are now fixed
-        const int k = num_blocks();
-        P_.numBlocks = k;
-        P_.blockNames = allocate<std::string>(k);
-        std::copy(blocks_.begin(), blocks_.end(), P_.blockNames);
     }
 
     // ---- COLUMNS ----
@@ -289,7 +306,8 @@ private:
                 current = name;
                 const std::string* item = &name;
                 if (split_name(name)) {
-                    group = find_block();
+                    // A block whose columns have no row may be named here first.
+                    group = register_block();
                     columns_[group].block.new_column();
                     item = &itemName_;
                 } else if (name == kConstant) {
@@ -297,8 +315,10 @@ private:
                     costSet = true;  // the next column adds no cost on its account
                     continue;
                 } else {
+                    if (firstPlainColumn_ == 0) firstPlainColumn_ = src_.line();
+                    if (!hasLink_ && num_blocks() == 0) fail_plain_names(src_.line());
                     if (!hasLink_) src_.fail(ERR_SLACK_NOT_LINKING);
-                    group = k;
+                    group = num_blocks();
                     slackSeen_ = true;
                 }
                 ColumnGroup& G = columns_[group];
@@ -330,6 +350,20 @@ private:
             }
         }
         if (!costSet) columns_[group].costs.push_back(0.0);
+
+        // Without a single block name this is not a file of the dialect.
+        if (num_blocks() == 0) fail_plain_names(firstPlainColumn_ > 0 ? firstPlainColumn_ : src_.line());
+        // the blocks are now fixed
+        P_.numBlocks = num_blocks();
+        P_.blockNames = allocate<std::string>(num_blocks());
+        std::copy(blocks_.begin(), blocks_.end(), P_.blockNames);
+    }
+
+    [[noreturn]] void fail_plain_names(int line) const {
+        src_.fail_expected(line,
+                           "names of the form block:item (block name, colon, row or column name) "
+                           "for the rows and columns of the blocks; a name without a colon is a "
+                           "linking row or its slack, and a file needs at least one block");
     }
 
     // The line "Constant", the objective row, the value of the constant.
@@ -444,6 +478,7 @@ private:
 
         src_.expect_alone("RHS");
         src_.next();
+        if (is_section_after_rhs(src_.first())) return;  // no entry: every side as set above
         rhsSet_ = src_.first();
         std::string rows[2];
         double values[2];
@@ -463,13 +498,20 @@ private:
         }
     }
 
+    static bool is_section_after_rhs(const std::string& t) {
+        return t == "RANGES" || t == "BOUNDS" || t == "QUADOBJ" || t == "ENDATA";
+    }
+
     void read_ranges() {
         if (src_.first() != "RANGES") return;
         src_.expect_alone("RANGES");
         const double inf = P_.inf;
         std::string rows[2];
         double values[2];
-        for (src_.next(); src_.first() == rhsSet_; src_.next()) {
+        src_.next();
+        // After an empty RHS section the first RANGES line names the set.
+        if (rhsSet_.empty() && !is_section_after_rhs(src_.first())) rhsSet_ = src_.first();
+        for (; src_.first() == rhsSet_; src_.next()) {
             const int count = read_pairs(rows, values);
             for (int e = 0; e < count; ++e) {
                 char type = 0;

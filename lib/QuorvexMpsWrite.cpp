@@ -13,8 +13,11 @@
 // Both writers bring every block and linking matrix to the packed
 // column-wise general form in place (a SPLITTING link, read column by
 // column, excepted); the storage types do not change. A failed open raises
-// 23 naming the output file, before anything is written or converted;
-// errors of the matrix operations pass through, leaving a partial file.
+// 23 naming the output file, before anything is written or converted; so
+// does a failed write or close (a full disk), after which the partial file
+// is removed. Errors of the matrix operations pass through, leaving a
+// partial file. The NAME line carries the free-format marker and the file
+// ends with a newline after "ENDATA".
 // Workspace: the default names of the general writer, for one call.
 #include <fstream>
 #include <memory>
@@ -158,8 +161,10 @@ void matrices_to_column_wise(const Layout& lay) {
     }
 }
 
+// The NAME line ends in the free-format marker, so that readers of fixed
+// MPS (Clp's among them) read names longer than eight characters.
 void write_header(std::ostream& out, const char* name) {
-    out << "NAME " << name << '\n' << "ROWS\n" << " N " << kObj << '\n';
+    out << "NAME " << name << " FREE\n" << "ROWS\n" << " N " << kObj << '\n';
 }
 
 // COLUMNS: block columns with their cost, their entries in N_b and then in
@@ -212,9 +217,10 @@ void write_columns(std::ostream& out, const Layout& lay, const double* c, double
 // constraint with the type row_type(i) names, and the COLUMNS section (the
 // matrices are turned column-wise first).
 template <class RowType>
-void write_rows_and_columns(std::ofstream& out, const char* name, const Layout& lay,
-                            const double* c, double constantFObj, RowType row_type) {
-    quorvex::open_output_file(out, quorvex::output_file_name(name, quorvex::mps::kSuffix));
+void write_rows_and_columns(std::ofstream& out, const std::string& file, const char* name,
+                            const Layout& lay, const double* c, double constantFObj,
+                            RowType row_type) {
+    quorvex::open_output_file(out, file);
     write_header(out, name);
     lay.for_each_row([&](const std::string* block, const std::string& item, int i) {
         out << ' ' << row_type(i) << ' ';
@@ -230,6 +236,14 @@ void bound_line(std::ostream& out, const char* kind, const std::string* block,
                 const std::string& item) {
     out << ' ' << kind << ' ' << quorvex::mps::kBoundSet << ' ';
     write_name(out, block, item);
+}
+
+// The line "LO BOUND name 0". Other readers take a negative upper bound
+// with no lower bound line as an upper bound of a variable without lower
+// bound, so such an upper bound is followed by this line.
+void zero_lower_line(std::ostream& out, const std::string* block, const std::string& item) {
+    bound_line(out, "LO", block, item);
+    out << " 0\n";
 }
 
 // The BOUNDS line of the objective constant, the QUADOBJ section of a
@@ -252,7 +266,7 @@ void write_tail(std::ostream& out, const Layout& lay, Quorvex::TYPE_PROBLEM type
                 out << ' ' << q[x] << '\n';
             });
     }
-    out << "ENDATA";
+    out << "ENDATA\n";
 }
 
 }  // namespace
@@ -290,7 +304,8 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
     // sides is an L row with a range.
     bool ranged = false;
     std::ofstream out;
-    write_rows_and_columns(out, name, lay, c, constantFObj, [&](int i) {
+    const std::string file = quorvex::output_file_name(name, quorvex::mps::kSuffix);
+    write_rows_and_columns(out, file, name, lay, c, constantFObj, [&](int i) {
         if (lhs[i] == rhs[i]) return "E";
         if (lhs[i] != minf) {
             if (rhs[i] == pinf) return "G";
@@ -346,7 +361,11 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
             out << '\n';
             lower = true;
         }
-        if (!lower || l[x] == 0.0) return;
+        if (!lower) return;
+        if (l[x] == 0.0) {
+            if (u[x] < 0.0) zero_lower_line(out, block, item);
+            return;
+        }
         if (l[x] == minf) {
             bound_line(out, "MI", block, item);
             out << '\n';
@@ -357,6 +376,7 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
     });
 
     write_tail(out, lay, typeobj, q, constantFObj);
+    quorvex::close_output_file(out, file);
 }
 
 void Quorvex::convert_to_std_and_write_mps(const char* name) {
@@ -379,7 +399,8 @@ void Quorvex::convert_to_std_and_write_mps(const char* name) {
     lay.consNames = stdCons ? stdCons.get() : consNames;
 
     std::ofstream out;
-    write_rows_and_columns(out, name, lay, c, constantFObj, [](int) { return "E"; });
+    const std::string file = quorvex::output_file_name(name, quorvex::mps::kSuffix);
+    write_rows_and_columns(out, file, name, lay, c, constantFObj, [](int) { return "E"; });
 
     // RHS: every row, zeros included; no ranges in the standard form.
     out << "RHS\n";
@@ -406,8 +427,10 @@ void Quorvex::convert_to_std_and_write_mps(const char* name) {
         } else {
             bound_line(out, "UP", block, item);
             out << ' ' << u[x] << '\n';
+            if (u[x] < 0.0) zero_lower_line(out, block, item);
         }
     });
 
     write_tail(out, lay, typeobj, q, constantFObj);
+    quorvex::close_output_file(out, file);
 }

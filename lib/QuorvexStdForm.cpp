@@ -9,24 +9,34 @@
 //                     regularization under REGULARIZE)
 //   block row with lhs < rhs: slack (+1, bound rhs - lhs) or, when rhs is
 //                     infinite, surplus (-1, rhs := lhs); free rows removed
-//   linking row: slack bound rhs - lhs; a '>=' row is negated; free rows
-//                     removed together with their slack (REMOVED record).
+//   linking row lo <= a + s <= up with its slack ls <= s <= us: the row of
+//                     the standard form a + s' = rhs carries the range
+//                     [lo - us, up - ls] of a (negated when only its lower
+//                     end is finite, removed when neither is). On an
+//                     equality row s' is s itself (shifted or reflected
+//                     when ls is not 0), so its cost stays; on another row s
+//                     is recomputed from a (LINKING record) and must have no
+//                     cost unless it is fixed.
 // Block b's new columns follow its own columns; the linking slacks follow
 // all blocks. A matrix shared by all blocks (sameN, sameL) is edited once, in
 // block 0; the other blocks get their records, bounds and side shifts from an
 // unedited copy, and must show the same free and -inf patterns as block 0.
 // Every change is recorded in a StdForm record, through which solutions,
-// costs and names map back.
+// costs and names map back; multipliers of negated rows change sign back.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 19 (check_sameN),
-// 20, 21, 58 and 59, and 17 when a linking matrix shared by blocks of their
-// own matrices would need different new columns per block; the editing
-// operations raise their own codes. Temporary data is released on every
-// exit; changes already made stay, and instdForm stays false.
+// 20, 21, 58 and 59 (also for a linking slack with a cost on a row that is
+// not an equality, which the standard form cannot hold), and 17 when a
+// linking matrix shared by blocks of their own matrices would need different
+// new columns per block; the editing operations raise their own codes.
+// Temporary data is released on every exit; changes already made stay, and
+// instdForm stays false. The linking rows are checked before any edit.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ExceptionQuorvex.h"
@@ -87,11 +97,13 @@ void take_negated_column(MatrixQuorvex& M, int col, NewColumns& out) {
     out.add(count, rows, vals);
 }
 
-// Two Hessian diagonals of a NONLINEAR objective at pseudo-random points
-// inside the bounds (infinite bounds replaced by -/+100000).
-void hessian_probes(const Quorvex& P, std::vector<double> probe[2]) {
+// Two Hessian diagonals (and gradients) of a NONLINEAR objective at
+// pseudo-random points inside the bounds (infinite bounds replaced by
+// -/+100000).
+void hessian_probes(const Quorvex& P, std::vector<double> probe[2],
+                    std::vector<double> grad[2]) {
     const int n = P.numVars;
-    std::vector<double> x(n), grad(n);
+    std::vector<double> x(n);
     for (int p = 0; p < 2; ++p) {
         for (int i = 0; i < n; ++i) {
             const double lo = P.l[i] == -P.inf ? -100000.0 : P.l[i];
@@ -108,8 +120,9 @@ void hessian_probes(const Quorvex& P, std::vector<double> probe[2]) {
                 x[i] = lo + static_cast<double>(r % static_cast<int>(w));
         }
         probe[p].assign(n, 0.0);
+        grad[p].assign(n, 0.0);
         double f = 0.0;
-        P.fobj(n, x.data(), f, grad.data(), probe[p].data(), P.userData);
+        P.fobj(n, x.data(), f, grad[p].data(), probe[p].data(), P.userData);
     }
 }
 
@@ -122,6 +135,33 @@ void renew(T*& p, size_t n) {
 
 bool contains(const std::vector<int>& sorted, int v) {
     return std::binary_search(sorted.begin(), sorted.end(), v);
+}
+
+// What a linking row and its slack become in the standard form.
+enum LinkKind {
+    LINK_KEEP,     // a + s = rhs - ls with s' = s (ls = 0): no record
+    LINK_SHIFT,    // equality row, s = s' + ls
+    LINK_REFLECT,  // equality row, s = us - s'; the row is negated
+    LINK_RANGE,    // range of a; s recomputed from a
+    LINK_REMOVE    // a unbounded: row and slack removed, s recomputed
+};
+
+struct LinkPlan {
+    LinkKind kind = LINK_KEEP;
+    bool negate = false;  // the row is negated
+    int entry = -1;       // its LinkingSlack, for LINK_RANGE and LINK_REMOVE
+};
+
+// A slack with a cost on a linking row that is not an equality: the
+// standard form has one slack per row, so the slack's own value and the
+// row's activity cannot both be kept.
+[[noreturn]] void refuse_costly_slack(int row, int line) {
+    ExceptionQuorvex e(ERR_SPLITTING_LHS_RHS, "Quorvex", line);
+    e.message += " Linking constraint " + std::to_string(row) +
+                 ": its slack has a cost, but the constraint is not an equality and the slack "
+                 "is not fixed; give the slack cost 0, fix it, or make the constraint an "
+                 "equality.";
+    throw e;
 }
 
 }  // namespace
@@ -159,8 +199,8 @@ void Quorvex::convert_to_standard() {
     }
 
     // ---- Hessian terms of a nonlinear objective ----
-    std::vector<double> probe[2];
-    if (typeobj == NONLINEAR) hessian_probes(*this, probe);
+    std::vector<double> probe[2], probeGrad[2];
+    if (typeobj == NONLINEAR) hessian_probes(*this, probe, probeGrad);
     auto zero_hessian = [&](int j) {
         switch (typeobj) {
             case LINEAR: return true;
@@ -168,6 +208,102 @@ void Quorvex::convert_to_standard() {
             default: return probe[0][j] == 0.0 || probe[1][j] == 0.0;
         }
     };
+
+    // ---- linking rows with their slacks, decided before any edit ----
+    const double IEEE_INF = std::numeric_limits<double>::infinity();
+    auto as_ieee = [&](double v) { return v == inf ? IEEE_INF : v == -inf ? -IEEE_INF : v; };
+    auto slack_has_cost = [&](int s) {
+        switch (typeobj) {
+            case LINEAR: return c[s] != 0.0;
+            case QUADRATIC: return c[s] != 0.0 || q[s] != 0.0;
+            default:
+                return !(probeGrad[0][s] == 0.0 && probeGrad[1][s] == 0.0 &&
+                         probe[0][s] == 0.0 && probe[1][s] == 0.0);
+        }
+    };
+    std::vector<LinkPlan> linkPlan(hasL ? nLink : 0);
+    std::vector<StdForm::LinkingSlack> linkSlacks;
+    for (int r = 0; r < static_cast<int>(linkPlan.size()); ++r) {
+        const int i = blockCons0 + r;
+        const int s = blockVars0 + r;
+        const double lo = lhs[i], up = rhs[i], ls = l[s], us = u[s];
+        const bool lowFinite = lo != -inf && us != inf;  // a >= lo - us
+        const bool upFinite = up != inf && ls != -inf;   // a <= up - ls
+        const bool fixed = ls == us && finite(ls);
+        const bool costly = slack_has_cost(s) && !fixed;
+        LinkPlan& plan = linkPlan[r];
+        double best = ls;  // the value of a slack that a free row leaves alone
+        if (!lowFinite && !upFinite) {
+            if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+            if (costly) {
+                // Without sides the slack is a problem of its own: its
+                // cost's least point in [ls, us] is fixed.
+                if (lo != -inf || up != inf || typeobj == NONLINEAR) refuse_costly_slack(i, __LINE__);
+                const double qs = typeobj == QUADRATIC ? q[s] : 0.0;
+                best = qs > 0.0 ? -c[s] / qs : c[s] > 0.0 ? ls : us;
+                best = std::min(std::max(best, ls), us);
+                if (!finite(best)) refuse_costly_slack(i, __LINE__);
+            }
+            plan.kind = LINK_REMOVE;
+        } else if (lo == up) {
+            if (ls == 0.0) {
+                plan.kind = LINK_KEEP;
+            } else if (ls != -inf) {
+                plan.kind = LINK_SHIFT;
+            } else {
+                if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+                plan.kind = LINK_REFLECT;
+                plan.negate = true;
+            }
+        } else {
+            if (costly) refuse_costly_slack(i, __LINE__);
+            if (ls == 0.0 && upFinite && us == inf) {
+                plan.kind = LINK_KEEP;  // s' = up - a is a valid s
+            } else {
+                plan.kind = LINK_RANGE;
+                if (!upFinite) {
+                    if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+                    plan.negate = true;
+                }
+            }
+        }
+        if (plan.kind == LINK_RANGE || plan.kind == LINK_REMOVE) {
+            StdForm::LinkingSlack e;
+            e.row = i;
+            e.var = s;
+            e.lo = as_ieee(lo);
+            e.up = as_ieee(up);
+            e.ls = as_ieee(costly ? best : ls);
+            e.us = as_ieee(costly ? best : us);
+            e.sign = plan.negate ? -1.0 : 1.0;
+            e.rhs = plan.negate ? us - lo : upFinite ? up - ls : 0.0;
+            e.cost = 0.0;
+            if ((fixed || costly) && typeobj != NONLINEAR)
+                e.cost = c[s] + (typeobj == QUADRATIC ? q[s] * best : 0.0);
+            plan.entry = static_cast<int>(linkSlacks.size());
+            linkSlacks.push_back(std::move(e));
+        }
+    }
+    // The rows of the recomputed slacks, in the untransformed variables.
+    if (!linkSlacks.empty()) {
+        for (int b = 0; b < k; ++b) {
+            MatrixQuorvex& Lm = L[sameL ? 0 : b];
+            const int nCols = N[sameN ? 0 : b].n;
+            for (int col = 0; col < nCols; ++col) {
+                int* rows = nullptr;
+                double* vals = nullptr;
+                const int count = Lm.get_column(col, rows, vals, false, b);
+                std::unique_ptr<int[]> ownRows(rows);
+                std::unique_ptr<double[]> ownVals(vals);
+                for (int e = 0; e < count; ++e) {
+                    const int entry = linkPlan[rows[e]].entry;
+                    if (entry < 0 || vals[e] == 0.0) continue;
+                    linkSlacks[entry].cols.push_back(varOffset[b] + col);
+                    linkSlacks[entry].vals.push_back(vals[e]);
+                }
+            }
+        }
+    }
 
     // ---- unedited copies of the shared matrices ----
     std::unique_ptr<MatrixQuorvex> N0copy, L0copy;
@@ -334,21 +470,26 @@ void Quorvex::convert_to_standard() {
     N0copy.reset();
     L0copy.reset();
 
-    // ---- free linking rows leave the problem with their slacks ----
-    std::vector<char> linkFree(nLink, 0);
+    // ---- records of the linking slacks, in their order ----
+    const int totalNew = static_cast<int>(newUpper.size());
     int removedLink = 0;
-    if (hasL && !splittingL)
-        for (int r = 0; r < nLink; ++r) {
-            const int i = blockCons0 + r;
-            if (lhs[i] == -inf && rhs[i] == inf) {
-                linkFree[r] = 1;
+    for (int r = 0; r < static_cast<int>(linkPlan.size()); ++r) {
+        const int s = blockVars0 + r;
+        const int pos = blockVars0 + totalNew + r - removedLink;
+        const LinkPlan& plan = linkPlan[r];
+        switch (plan.kind) {
+            case LINK_KEEP: break;
+            case LINK_SHIFT: records.push_back({StdForm::SHIFTED, l[s], 0, s, pos}); break;
+            case LINK_REFLECT: records.push_back({StdForm::REFLECTED, u[s], 0, s, pos}); break;
+            case LINK_RANGE: records.push_back({StdForm::LINKING, 0.0, plan.entry, s, pos}); break;
+            case LINK_REMOVE:
+                records.push_back({StdForm::LINKING, 0.0, plan.entry, s, -1});
                 ++removedLink;
-                records.push_back({StdForm::REMOVED, 0.0, 0, blockVars0 + r, -1});
-            }
+                break;
         }
+    }
 
     // ---- the record ----
-    const int totalNew = static_cast<int>(newUpper.size());
     const int nStd = nVars0 + totalNew - removedLink;
     std::unique_ptr<StdForm> rec(new StdForm);
     rec->nOrig = nVars0;
@@ -368,6 +509,7 @@ void Quorvex::convert_to_standard() {
     rec->zOrig = new double[nVars0];
     rec->wOrig = new double[nVars0];
     rec->yOrig = new double[nCons0];
+    rec->linkingSlacks.swap(linkSlacks);
 
     // ---- free-variable members ----
     if (!freeList.empty()) {
@@ -407,30 +549,36 @@ void Quorvex::convert_to_standard() {
         rec->objConstant = constant;
     }
 
-    // ---- linking rows ----
+    // ---- linking rows: sides, slack bounds, negations and removals ----
+    std::vector<char> linkFree(nLink, 0);
     if (hasL) {
         std::vector<int> negRows, delRows;
-        for (int r = 0; r < nLink; ++r) {
+        for (int r = 0; r < static_cast<int>(linkPlan.size()); ++r) {
             const int i = blockCons0 + r;
             const int s = blockVars0 + r;  // its slack
-            const double lo = lhs[i], up = rhs[i];
-            if (lo == -inf && up == inf) {
-                if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+            const double lo = lhs[i], up = rhs[i], ls = l[s], us = u[s];
+            const LinkPlan& plan = linkPlan[r];
+            if (plan.kind == LINK_REMOVE) {
+                linkFree[r] = 1;
                 delRows.push_back(r);
                 removedRows.push_back(i);
-            } else if (lo == up) {
-                // the slack keeps its upper bound
-            } else if (up == inf) {
-                // lo <= L x becomes -L x + s = -lo, s >= 0
-                if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+                continue;
+            }
+            if (plan.negate) {
+                // -a + s' = us - lo, s' >= 0
                 negRows.push_back(r);
-                rhs[i] = -lo;
-                lhs[i] = -inf;
+                rec->negatedCons.push_back(i);
+                rhs[i] = us - lo;
                 u[s] = inf;
+            } else if (plan.kind == LINK_KEEP && lo == up) {
+                // a + s = rhs, the slack keeps its bounds
             } else {
-                u[s] = lo == -inf ? inf : up - lo;
+                // a + s' = up - ls, s' in [0, (up - ls) - (lo - us)]
+                rhs[i] = up - ls;
+                u[s] = (lo == -inf || us == inf) ? inf : (up - ls) - (lo - us);
             }
         }
+        std::sort(removedRows.begin(), removedRows.end());
         const int numLmat = sameL ? 1 : k;
         if (!negRows.empty())
             for (int b = 0; b < numLmat; ++b)

@@ -4,12 +4,14 @@
 // Every map walks the untransformed index k, the transformed position t and
 // the record list together: a record of a new variable (origIndex -1) at t
 // makes the walk skip t; a record whose origIndex is k applies its type to
-// the pair (k, t); any other pair maps one to one. A REMOVED record (a
-// linking slack dropped with its free row) consumes k without a position:
-// its value is 0 in the untransformed space and it has no transformed entry.
+// the pair (k, t); any other pair maps one to one. A record with stdIndex -1
+// (a linking slack dropped with its free row) consumes k without a position.
+// A LINKING slack is recomputed from its row once the block variables are
+// known (they precede every slack).
 #include "StdForm.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ExceptionQuorvex.h"
 
@@ -36,14 +38,13 @@ namespace {
 
 // Calls visit(t, k, rec) for every transformed position t, with k the
 // untransformed variable at t (-1 for a new variable) and rec the record at
-// t (nullptr when none); and visit(-1, k, rec) for every REMOVED variable k.
+// t (nullptr when none); and visit(-1, k, rec) for every removed variable k.
 template <class Visit>
 void walk(const StdForm& sf, Visit visit) {
     int k = 0;
     int ri = 0;
     auto removed = [&]() {
-        while (ri < sf.numTransforms && sf.transforms[ri].type == StdForm::REMOVED &&
-               sf.origIndex[ri] == k) {
+        while (ri < sf.numTransforms && sf.stdIndex[ri] < 0 && sf.origIndex[ri] == k) {
             visit(-1, k, &sf.transforms[ri]);
             ++k;
             ++ri;
@@ -68,13 +69,31 @@ void ensure(double*& p, int len) {
     if (p == nullptr) p = new double[std::max(0, len)];
 }
 
+// Row activity a = sum vals * x[cols] of a linking slack's row.
+double activity(const StdForm::LinkingSlack& e, const double* x) {
+    double a = 0.0;
+    for (size_t p = 0; p < e.cols.size(); ++p) a += e.vals[p] * x[e.cols[p]];
+    return a;
+}
+
+// The slack value nearest to 0 that keeps lo <= a + s <= up and
+// ls <= s <= us (infinite sides and bounds are stored as IEEE infinities);
+// when a leaves no such value (a point outside the row's range), the
+// midpoint of the two ends, kept within the slack's own bounds.
+double slack_value(const StdForm::LinkingSlack& e, double a) {
+    const double low = std::max(e.ls, e.lo - a);
+    const double high = std::min(e.us, e.up - a);
+    if (low > high) return std::min(std::max(0.5 * (low + high), e.ls), e.us);
+    return std::min(std::max(0.0, low), high);
+}
+
 }  // namespace
 
 void StdForm::transformed_to_original_primal_variables(double* x) {
     ensure(xOrig, nOrig);
     walk(*this, [&](int t, int k, const Transform* rec) {
         if (k < 0) return;
-        if (t < 0) {  // REMOVED
+        if (t < 0) {  // removed slack (its LINKING entry sets it below)
             xOrig[k] = 0.0;
             return;
         }
@@ -89,6 +108,8 @@ void StdForm::transformed_to_original_primal_variables(double* x) {
             default: xOrig[k] = x[t]; break;
         }
     });
+    for (const LinkingSlack& e : linkingSlacks)
+        xOrig[e.var] = slack_value(e, activity(e, xOrig));
 }
 
 void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess, void* data) {
@@ -97,7 +118,7 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
     ensure(hessOrig, nOrig);
     fobjOrig(nOrig, xOrig, f, gradOrig, hessOrig, data);
     walk(*this, [&](int t, int k, const Transform* rec) {
-        if (t < 0) return;  // REMOVED
+        if (t < 0) return;  // removed slack
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1:
@@ -128,13 +149,18 @@ void StdForm::fobj_stdform(int, double* x, double& f, double* grad, double* hess
 void StdForm::original_to_transformed_primal_variables(double*& xStd, double* x) {
     xStd = new double[std::max(0, nStd)];
     walk(*this, [&](int t, int k, const Transform* rec) {
-        if (t < 0) return;  // REMOVED
+        if (t < 0) return;  // removed slack
         const int type = rec ? rec->type : -1;
         switch (type) {
             case -1: xStd[t] = x[k]; break;
             case SHIFTED: xStd[t] = x[k] - rec->value; break;
             case REFLECTED: xStd[t] = rec->value - x[k]; break;
             case SPLIT_PLUS: xStd[t] = x[k]; break;
+            case LINKING: {
+                const LinkingSlack& e = linkingSlacks[rec->index];
+                xStd[t] = e.rhs - e.sign * activity(e, x);
+                break;
+            }
             default: xStd[t] = 0.0; break;  // SPLIT_MINUS, SLACK, SURPLUS
         }
     });
@@ -152,7 +178,13 @@ void StdForm::transform_linear_and_quadratic_cost(double*& c, double*& q, double
         }
     }
     walk(*this, [&](int t, int k, const Transform* rec) {
-        if (t < 0) return;  // REMOVED: its cost leaves the problem
+        // A LINKING slack with a cost is fixed: its cost is a constant.
+        if (rec != nullptr && rec->type == LINKING) {
+            const double v = linkingSlacks[rec->index].ls;
+            const double qk = q ? q[k] : 0.0;
+            if (c[k] != 0.0 || qk != 0.0) constant += c[k] * v + 0.5 * qk * v * v;
+        }
+        if (t < 0) return;  // a removed slack has no transformed cost
         const int type = rec ? rec->type : -1;
         double ct = 0.0, qt = 0.0;
         switch (type) {
@@ -189,7 +221,7 @@ void StdForm::transform_linear_and_quadratic_cost(double*& c, double*& q, double
                 ct = -c[rec->index];
                 if (q) qt = q[rec->index];
                 break;
-            default: break;  // SLACK, SURPLUS: zero costs
+            default: break;  // SLACK, SURPLUS, LINKING: zero costs
         }
         cn[t] = ct;
         if (qn) qn[t] = qt;
@@ -210,7 +242,7 @@ void StdForm::original_to_transformed_names(std::string*& varsOut, std::string* 
         std::string* out = new std::string[std::max(0, nStd)];
         int slacks = 0, surpluses = 0;
         walk(*this, [&](int t, int k, const Transform* rec) {
-            if (t < 0) return;  // REMOVED
+            if (t < 0) return;  // removed slack
             const int type = rec ? rec->type : -1;
             switch (type) {
                 case -1: out[t] = vars[k]; break;
@@ -223,6 +255,7 @@ void StdForm::original_to_transformed_names(std::string*& varsOut, std::string* 
                 case SPLIT_MINUS: break;
                 case SLACK: out[t] = "Slack" + std::to_string(++slacks); break;
                 case SURPLUS: out[t] = "Surplus" + std::to_string(++surpluses); break;
+                case LINKING: out[t] = vars[k]; break;
                 default: break;
             }
         });
@@ -257,13 +290,23 @@ void StdForm::transformed_to_original_dual_variables(double* y, double* z, doubl
             yOrig[i] = y[next++];
         }
     }
+    // A negated row's multiplier keeps the sign of the row as given.
+    for (int i : negatedCons) yOrig[i] = -yOrig[i];
     walk(*this, [&](int t, int k, const Transform* rec) {
         if (k < 0) return;
-        if (t < 0) {  // REMOVED
+        const int type = rec ? rec->type : -1;
+        if (type == LINKING) {
+            // From the slack's stationarity, cost - y_row = z - w.
+            const LinkingSlack& e = linkingSlacks[rec->index];
+            const double r = e.cost - yOrig[e.row];
+            zOrig[k] = std::max(0.0, r);
+            wOrig[k] = std::max(0.0, -r);
+            return;
+        }
+        if (t < 0) {  // removed
             zOrig[k] = wOrig[k] = 0.0;
             return;
         }
-        const int type = rec ? rec->type : -1;
         switch (type) {
             case REFLECTED:
                 zOrig[k] = 0.0;

@@ -5,8 +5,8 @@
 // change of variables adds to the objective, and maps solutions, costs,
 // names and a nonlinear objective between the two numberings. Records are
 // kept in ascending transformed position (stdIndex); a new variable has
-// origIndex -1. A linking slack dropped with its free linking row has a
-// REMOVED record with stdIndex -1, placed where its position would be.
+// origIndex -1. A record with stdIndex -1 (a linking slack dropped with its
+// free linking row) is placed where its position would be.
 #ifndef QUORVEX_STDFORM_H
 #define QUORVEX_STDFORM_H
 
@@ -27,7 +27,27 @@ public:
         SPLIT_MINUS = 3,  // x'', negative part; index: the split variable
         SLACK = 4,        // new slack of a row with a finite upper side
         SURPLUS = 5,      // new surplus of a row with only a lower side
-        REMOVED = 6       // dropped linking slack: no transformed position
+        LINKING = 6       // linking slack recomputed from its row; index: its
+                          // entry in linkingSlacks (stdIndex -1 when the row
+                          // was removed)
+    };
+
+    // A linking slack s of a row lo <= a + s <= up with bounds ls <= s <= us
+    // whose row is not the standard one (a + s' = rhs): the transformed row
+    // carries the range of a, [lo - us, up - ls], and s is recomputed from
+    // a = sum vals * x[cols] (untransformed variables) as the value nearest
+    // to 0 in [max(ls, lo - a), min(us, up - a)]. The slack's cost is 0, or
+    // it is fixed (ls = us) and its cost is a constant.
+    struct LinkingSlack {
+        int row;        // untransformed constraint index
+        int var;        // untransformed variable index of the slack
+        double lo, up;  // the row's sides (infinite ones as IEEE infinities)
+        double ls, us;  // the slack's bounds (likewise)
+        double sign;    // +1, or -1 when the transformed row is negated
+        double rhs;     // right-hand side of the transformed row before shifts
+        double cost;    // c + q ls of a fixed slack, else 0
+        std::vector<int> cols;
+        std::vector<double> vals;
     };
 
     struct Transform {
@@ -41,7 +61,7 @@ public:
     int mStd;
     int numTransforms;
     int* origIndex;          // [numTransforms]
-    int* stdIndex;           // [numTransforms], strictly ascending; -1 for REMOVED
+    int* stdIndex;           // [numTransforms], ascending; -1 for a removed slack
     Transform* transforms;   // [numTransforms]
     double objConstant;
     std::vector<int>* removedCons;  // ascending untransformed indices
@@ -52,6 +72,8 @@ public:
     double* zOrig;     // [nOrig]
     double* wOrig;     // [nOrig]
     fobj_function fobjOrig;
+    std::vector<int> negatedCons;            // ascending untransformed indices
+    std::vector<LinkingSlack> linkingSlacks;  // referenced by LINKING records
 
     StdForm();
     ~StdForm();

@@ -556,8 +556,8 @@ TEST(ElectricDualPrograms, ResultLinesAndMpsFile) {
             ASSERT_TRUE(file_exists(mps));
             EXPECT_FALSE(file_exists(dir.file("x")));
             const std::string text = read_file(mps);
-            EXPECT_EQ(text.compare(0, 6 + std::string(prog.variant->mpsName).size(),
-                                   std::string("NAME ") + prog.variant->mpsName + "\n"),
+            EXPECT_EQ(text.compare(0, 11 + std::string(prog.variant->mpsName).size(),
+                                   std::string("NAME ") + prog.variant->mpsName + " FREE\n"),
                       0);
             EXPECT_EQ(text.find("QUADOBJ") != std::string::npos, prog.variant->quadratic);
             EXPECT_EQ(text, reference_mps(prog, row.z, row.inf));

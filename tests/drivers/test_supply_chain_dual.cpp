@@ -621,7 +621,7 @@ TEST(SupplyChainDualPrograms, EchoLinesAndMpsFile) {
             const std::string mps = dir.file(std::string(prog.variant->mpsName) + ".mps");
             ASSERT_TRUE(file_exists(mps));
             const std::string text = read_file(mps);
-            EXPECT_EQ(text.compare(0, 14, std::string("NAME ") + prog.variant->mpsName + "\n"), 0);
+            EXPECT_EQ(text.compare(0, 19, std::string("NAME ") + prog.variant->mpsName + " FREE\n"), 0);
             EXPECT_EQ(text.find("QUADOBJ") != std::string::npos, prog.variant->quadratic);
             EXPECT_EQ(text, reference_mps(prog, row.z));
         }

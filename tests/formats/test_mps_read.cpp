@@ -232,7 +232,6 @@ const BadFile BAD_FILES[] = {
     {"mps_columns_three_pairs.mps", ERR_MPS_FORMAT, 7, FORMAT},
     {"mps_columns_bad_value.mps", ERR_MPS_FORMAT, 8, FORMAT},
     {"mps_missing_rhs.mps", ERR_MPS_FORMAT, 10, FORMAT},  // "ENDATA" read as a slack column
-    {"mps_rhs_without_entries.mps", ERR_MPS_FORMAT, 11, FORMAT},
     {"mps_rhs_header_extra_token.mps", ERR_MPS_FORMAT, 10, FORMAT},
     {"mps_ranges_other_set.mps", ERR_MPS_FORMAT, 13, FORMAT},
     {"mps_bound_without_value.mps", ERR_MPS_FORMAT, 13, FORMAT},
@@ -251,7 +250,10 @@ const BadFile BAD_FILES[] = {
     // names
     {"mps_slack_without_linking_rows.mps", ERR_SLACK_NOT_LINKING, 7,
      "Cannot be a slack variable if it is not related to a linking constraint."},
-    {"mps_column_unknown_block.mps", ERR_NO_SUCH_BLOCK, 9, "There is no block with that name."},
+    // a block first named in COLUMNS, in a row of another block
+    {"mps_column_unknown_block.mps", ERR_VARIABLE_OTHER_BLOCK, 9,
+     "A variable is in a constraint of another block (it can only be in constraints of its "
+     "own block and linking constraints)."},
     {"mps_bound_unknown_block.mps", ERR_NO_SUCH_BLOCK, 13, "There is no block with that name."},
     {"mps_plain_row_without_linking_rows.mps", ERR_NO_SUCH_CONSTRAINT, 6,
      "There is no constraint with that name."},
@@ -577,6 +579,102 @@ TEST(MpsRead, ObjectiveIsTheFirstPlainNRowLaterOnesAreFreeLinkingRows) {
     EXPECT_EQ(vec(P.rhs, 3), (std::vector<double>{INF, 1, INF}));
     EXPECT_EQ(svec(P.consNames, 3), (std::vector<std::string>{"f", "r", "other"}));
     EXPECT_EQ(svec(P.varNames, 2), (std::vector<std::string>{"x", "s"}));
+}
+
+// A block may have columns and no rows: it is numbered after the blocks
+// of ROWS, in the order COLUMNS names it, with an N_b of no rows.
+TEST(MpsRead, BlockNamedFirstInColumns) {
+    TempMps file(
+        "NAME d\nROWS\n N obj\n E B1:r\n L link\nCOLUMNS\n B1:x obj 1 B1:r 1\n"
+        " B0:y obj 2 link 3\n B0:z link -1\n B2:w link 1\n link_s link 1\nRHS\n"
+        " rhs B1:r 1 link 2\nBOUNDS\n UP BND B0:z 5\nENDATA\n");
+    Quorvex P;
+    P.read_mps(file.path());
+    ASSERT_EQ(P.numBlocks, 3);
+    EXPECT_EQ(svec(P.blockNames, 3), (std::vector<std::string>{"B1", "B0", "B2"}));
+    EXPECT_EQ(ivec(P.varOffset, 4), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(ivec(P.consOffset, 4), (std::vector<int>{0, 1, 1, 1}));
+    expect_block(P.N[0], 1, 1, Dense{{1}});
+    expect_block(P.N[1], 0, 2, Dense{});
+    expect_block(P.N[2], 0, 1, Dense{});
+    expect_block(P.L[1], 1, 2, Dense{{3, -1}});
+    expect_block(P.L[2], 1, 1, Dense{{1}});
+    EXPECT_EQ(vec(P.c, 5), (std::vector<double>{1, 2, 0, 0, 0}));
+    EXPECT_EQ(vec(P.u, 5), (std::vector<double>{INF, INF, 5, INF, INF}));
+    EXPECT_EQ(svec(P.varNames, 5), (std::vector<std::string>{"x", "y", "z", "w", "link_s"}));
+}
+
+// An RHS section without entries leaves every side of its row type at 0
+// (free rows stay free); a RANGES section may follow with its own set name.
+TEST(MpsRead, EmptyRhsSection) {
+    Quorvex P;
+    {
+        TempMps free_rows(
+            "NAME f\nROWS\n N obj\n N B:a\n N link\nCOLUMNS\n B:x obj 1 B:a 1\n B:x link 1\n"
+            " s link 1\nRHS\nBOUNDS\n UP BND B:x 2\nENDATA\n");
+        P.read_mps(free_rows.path());
+        EXPECT_EQ(vec(P.lhs, 2), (std::vector<double>{-INF, -INF}));
+        EXPECT_EQ(vec(P.rhs, 2), (std::vector<double>{INF, INF}));
+        EXPECT_EQ(P.u[0], 2.0);
+    }
+    TempMps ranged(
+        "NAME g\nROWS\n N obj\n G B:a\n E B:b\nCOLUMNS\n B:x obj 1 B:a 1\n B:x B:b 1\n"
+        "RHS\nRANGES\n rng B:a 4 B:b -1\nENDATA");
+    P.read_mps(ranged.path());
+    EXPECT_EQ(vec(P.lhs, 2), (std::vector<double>{0, -1}));
+    EXPECT_EQ(vec(P.rhs, 2), (std::vector<double>{4, 0}));
+}
+
+// A row name given twice in a group (or the objective's name again) is
+// refused at its second line rather than merged into the first row.
+TEST(MpsRead, RepeatedRowNameRefusedAtItsLine) {
+    const char* const heads[] = {
+        "NAME r\nROWS\n N obj\n E B:a\n L B:b\n G B:a\n",     // block row
+        "NAME r\nROWS\n N obj\n E B:a\n L link\n G link\n",   // linking row
+        "NAME r\nROWS\n N obj\n E B:a\n L obj\n E B:c\n",     // the objective's name
+    };
+    const int lines[] = {6, 6, 5};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        TempMps file(std::string(heads[c]) +
+                     "COLUMNS\n B:x obj 1 B:a 1\nRHS\n rhs B:a 1\nENDATA\n");
+        Quorvex P;
+        expect_read_error(P, file.path(), ERR_MPS_FORMAT, lines[c]);
+    }
+    // The same item name in two blocks names two rows.
+    TempMps two("NAME r\nROWS\n N obj\n E B:a\n E C:a\nCOLUMNS\n B:x obj 1 B:a 1\n"
+                " C:y C:a 1\nRHS\n rhs B:a 1 C:a 2\nENDATA\n");
+    Quorvex P;
+    P.read_mps(two.path());
+    EXPECT_EQ(P.numCons, 2);
+}
+
+// A plain MPS file (names without block prefixes) is a format error that
+// says what the reader expected, at the first column without a colon.
+TEST(MpsRead, PlainMpsFileRefusedWithWhatWasExpected) {
+    const std::string plain_with_rows =
+        "NAME plain\nROWS\n N COST\n L LIM1\n G LIM2\nCOLUMNS\n X1 COST 1 LIM1 1\n"
+        " X1 LIM2 1\n X2 COST 2 LIM1 1\nRHS\n RHS LIM1 4 LIM2 1\nENDATA\n";
+    const std::string plain_objective_only =
+        "NAME plain\nROWS\n N COST\nCOLUMNS\n X1 COST 1\nRHS\nENDATA\n";
+    const std::pair<std::string, int> files[] = {{plain_with_rows, 7}, {plain_objective_only, 5}};
+    for (const auto& f : files) {
+        TempMps file(f.first);
+        Quorvex P;
+        try {
+            P.read_mps(file.path());
+            ADD_FAILURE() << "no exception";
+        } catch (const ExceptionQuorvex& e) {
+            EXPECT_EQ(e.code, ERR_MPS_FORMAT);
+            EXPECT_EQ(e.line, f.second);
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(expected_message(FORMAT, file.path(), f.second) +
+                                     " Expected names of the form block:item",
+                                 0),
+                      0u)
+                << what;
+        }
+    }
 }
 
 TEST(MpsRead, ItemNamesKeepFurtherColons) {

@@ -3,6 +3,8 @@
 // codes 22 and 23, and the matrices left column-wise with their storage
 // types, their entries checked against products with the native data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +28,12 @@ using fmtest::read_file;
 using fmtest::file_exists;
 using fmtest::triplets;
 
-// Lines joined by single newlines, none after the last.
+// Lines each ended by a newline, the last ("ENDATA") included.
 std::string join(const std::vector<std::string>& lines) {
     std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) s += '\n';
-        s += lines[i];
+    for (const std::string& line : lines) {
+        s += line;
+        s += '\n';
     }
     return s;
 }
@@ -106,7 +108,7 @@ struct Example {
 };
 
 const std::vector<std::string> kExampleLines = {
-    "NAME ex",
+    "NAME ex FREE",
     "ROWS",
     " N obj",
     " E Block1:Cons1",
@@ -183,7 +185,7 @@ TEST(MpsWrite, QuadraticSectionAndConstantLines) {
         Example ex;
         std::vector<double> q = k.q;
         std::vector<std::string> lines = kExampleLines;
-        lines[0] = std::string("NAME ") + k.name;
+        lines[0] = std::string("NAME ") + k.name + " FREE";
         if (!k.constantLine) lines.erase(lines.begin() + 13);  // " Constant obj 7"
         while (lines.back() != " PL BOUND Slack1") lines.pop_back();
         lines.insert(lines.end(), k.tail.begin(), k.tail.end());
@@ -242,7 +244,7 @@ TEST(MpsWrite, GeneralWriterRowAndBoundKinds) {
     P.write_mps("mpsw_kinds", Quorvex::QUADRATIC, c, q, l, u, lhs, rhs, 1, false, &N, false, &L,
                 blocks, vars, cons, -3.25);
     const std::vector<std::string> expected = {
-        "NAME mpsw_kinds",
+        "NAME mpsw_kinds FREE",
         "ROWS",
         " N obj",
         " E B:r0",
@@ -323,7 +325,7 @@ TEST(MpsWrite, StandardFormSharedBlockAndSplittingLink) {
     std::remove("mpsw_split.mps");
     P.write_mps("mpsw_split");
     const std::vector<std::string> expected = {
-        "NAME mpsw_split",
+        "NAME mpsw_split FREE",
         "ROWS",
         " N obj",
         " E Block1:Cons1",
@@ -387,7 +389,7 @@ TEST(MpsWrite, StandardFormZeroUpperBoundIsFixedAtZero) {
     rhs[0] = 0;
     P.write_mps("mpsw_fx0");
     EXPECT_EQ(read_file("mpsw_fx0.mps"),
-              join({"NAME mpsw_fx0", "ROWS", " N obj", " E Block1:Cons1", "COLUMNS",
+              join({"NAME mpsw_fx0 FREE", "ROWS", " N obj", " E Block1:Cons1", "COLUMNS",
                     " Block1:Var1 Block1:Cons1 2", "RHS", " rhs Block1:Cons1 0", "BOUNDS",
                     " FX BOUND Block1:Var1 0", "ENDATA"}));
 }
@@ -427,7 +429,7 @@ TEST(MpsWrite, ConvertsGeneralProblemAndWritesTransformedNames) {
     std::remove("mpsw_conv.mps");
     P.convert_to_std_and_write_mps("mpsw_conv");
     const std::vector<std::string> expected = {
-        "NAME mpsw_conv",
+        "NAME mpsw_conv FREE",
         "ROWS",
         " N obj",
         " E Block1:Cons1",
@@ -490,7 +492,7 @@ TEST(MpsWrite, OutputFileNameRuleAndTruncation) {
         Example ex;
         ex.P.write_mps(k.name);
         std::vector<std::string> lines = kExampleLines;
-        lines[0] = std::string("NAME ") + k.name;
+        lines[0] = std::string("NAME ") + k.name + " FREE";
         EXPECT_EQ(read_file(k.file), join(lines));
     }
     EXPECT_FALSE(file_exists("mpsw_my run.mps"));
@@ -575,6 +577,58 @@ TEST(MpsWrite, UnwritableFileRaisesCode23) {
         EXPECT_NE(ex.P.stdForm, nullptr);
         EXPECT_NE(ex.P.varNames, nullptr);
     }
+}
+
+// A write that fails on the way (a full disk: the file is a link to
+// /dev/full) raises 23 naming the file and leaves no file behind, in both
+// writers.
+TEST(MpsWrite, FullDiskRaisesCode23AndLeavesNoFile) {
+    if (symlink("/dev/full", "mpsw_full_probe") != 0) GTEST_SKIP() << "cannot link to /dev/full";
+    std::remove("mpsw_full_probe");
+    for (int writer = 0; writer < 2; ++writer) {
+        SCOPED_TRACE(writer == 0 ? "general writer" : "standard-form writer");
+        ASSERT_EQ(symlink("/dev/full", "mpsw_full.mps"), 0);
+        Example ex;
+        expect_cannot_write(
+            [&] {
+                if (writer == 0)
+                    ex.P.write_mps("mpsw_full");
+                else
+                    ex.P.convert_to_std_and_write_mps("mpsw_full");
+            },
+            "mpsw_full.mps");
+        struct stat st;
+        EXPECT_NE(lstat("mpsw_full.mps", &st), 0) << "the file is left behind";
+        std::remove("mpsw_full.mps");
+    }
+}
+
+// A negative upper bound is followed by its lower bound 0, so that readers
+// that take a lone negative UP as [-inf, u] read the problem written; the
+// reader reads the same bounds back.
+TEST(MpsWrite, NegativeUpperBoundKeepsItsZeroLowerBound) {
+    MatrixQuorvex N;
+    packed(N, 1, 2, {{0, 0, 1}, {0, 1, 1}}, false);
+    Quorvex P;
+    double *c, *q, *l, *u, *lhs, *rhs;
+    P.create_problem(Quorvex::LINEAR, c, q, nullptr, nullptr, l, u, lhs, rhs, 1, false, &N, false,
+                     nullptr);
+    c[0] = c[1] = 1;
+    l[0] = 0, u[0] = -2;     // empty, as given
+    l[1] = -5, u[1] = -1;
+    lhs[0] = rhs[0] = -3;
+    P.write_mps("mpsw_negup");
+    const std::string text = read_file("mpsw_negup.mps");
+    EXPECT_NE(text.find(" UP BOUND Block1:Var1 -2\n LO BOUND Block1:Var1 0\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" UP BOUND Block1:Var2 -1\n LO BOUND Block1:Var2 -5\n"),
+              std::string::npos)
+        << text;
+    Quorvex R;
+    R.read_mps("mpsw_negup.mps");
+    EXPECT_EQ(std::vector<double>(R.l, R.l + 2), (std::vector<double>{0, -5}));
+    EXPECT_EQ(std::vector<double>(R.u, R.u + 2), (std::vector<double>{-2, -1}));
+    std::remove("mpsw_negup.mps");
 }
 
 // ---------------------------------------------------------------------------

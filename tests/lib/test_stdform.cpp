@@ -223,8 +223,8 @@ std::vector<Case> hand_cases() {
         t.g.c = {1, 2, 3, 0};
         t.g.q = {0, 1, 3, 0};
         t.g.l = {-INF, 0, -INF, 0};
-        t.g.u = {INF, 4, INF, 9};
-        t.g.lhs = {2, 0};
+        t.g.u = {INF, 4, INF, 5};
+        t.g.lhs = {2, 5};
         t.g.rhs = {2, 5};
         t.e.rhs = {2, 5};
         return t;
@@ -290,10 +290,11 @@ std::vector<Case> hand_cases() {
         cases.push_back(t);
     }
     {
-        // Two blocks x0, x1 with x_b = 1; linking rows: 1 <= . <= 4 (slack
-        // bound 3), free (removed with its slack s1, whose cost 7 goes),
-        // >= 1 (negated everywhere, rhs -1, slack unbounded), = 2 (slack
-        // keeps its bound 0.5).
+        // Two blocks x0, x1 with x_b = 1; linking rows with their slacks:
+        // 1 <= a + s0 <= 4, s0 in [0, 9] (a in [-8, 4]: rhs 4, bound 12,
+        // s0 recomputed); free, s1 in [0, 9] with cost 7 (removed, s1 fixed
+        // at 0); a + s2 >= 1, s2 in [0, 9] (a >= -8: negated everywhere, rhs
+        // 8, unbounded); a + s3 = 2 (s3 keeps its bound 0.5).
         Case t{"linking rows", {}, {}};
         t.g.k = 2;
         t.g.N = {D(1, 1, {1}), D(1, 1, {1})};
@@ -305,10 +306,12 @@ std::vector<Case> hand_cases() {
         t.g.rhs = {1, 1, 4, INF, INF, 2};
         t.e.N = {D(1, 1, {1}), D(1, 1, {1})};
         t.e.L = {D(3, 1, {1, -1, 1}), D(3, 1, {2, -4, 5})};
-        t.e.u = {10, 10, 3, INF, 0.5};
+        t.e.u = {10, 10, 12, INF, 0.5};
         t.e.c = {1, 1, 0, 0, 0};
-        t.e.rhs = {1, 1, 4, -1, 2};
-        t.e.recs = {{StdForm::REMOVED, 0, 0, 3, -1}};
+        t.e.rhs = {1, 1, 4, 8, 2};
+        t.e.recs = {{StdForm::LINKING, 0, 0, 2, 2},
+                    {StdForm::LINKING, 0, 1, 3, -1},
+                    {StdForm::LINKING, 0, 2, 4, 3}};
         t.e.removed = {3};
         cases.push_back(t);
     }
@@ -317,7 +320,8 @@ std::vector<Case> hand_cases() {
         // [1, 4], x1 in (-inf, 2], rows = 3 and <= 6; block 1: x0 in [2, inf),
         // x1 in (-inf, 3], rows = 5 and <= 8; 0 <= x00 + x01 + x10 + x11 <= 10.
         // Side shifts with the unedited N: block 0 by N (-1, -2) = (-5, -1),
-        // block 1 by N (-2, -3) = (-8, -2); linking by -3 - 5 = -8.
+        // block 1 by N (-2, -3) = (-8, -2); linking by -3 - 5 = -8. The
+        // linking slack in [0, 99] widens the row to a in [-99, 10].
         Case t{"shared N and L", {}, {}};
         t.g.k = 2;
         t.g.sameN = t.g.sameL = true;
@@ -330,13 +334,14 @@ std::vector<Case> hand_cases() {
         t.g.rhs = {3, 6, 5, 8, 10};
         t.e.N = {D(2, 3, {1, -2, 0, 1, 0, 1})};
         t.e.L = {D(1, 3, {1, -1, 0})};
-        t.e.u = {3, INF, INF, INF, INF, INF, 10};
+        t.e.u = {3, INF, INF, INF, INF, INF, 109};
         t.e.c = {1, -1, 0, 1, -1, 0, 0};
         t.e.rhs = {-2, 5, -3, 6, 2};
         t.e.objConstant = 1 + 2 + 2 + 3;
         t.e.recs = {{StdForm::SHIFTED, 1, 0, 0, 0},  {StdForm::REFLECTED, 2, 0, 1, 1},
                     {StdForm::SLACK, 0, 0, -1, 2},   {StdForm::SHIFTED, 2, 0, 2, 3},
-                    {StdForm::REFLECTED, 3, 0, 3, 4}, {StdForm::SLACK, 0, 0, -1, 5}};
+                    {StdForm::REFLECTED, 3, 0, 3, 4}, {StdForm::SLACK, 0, 0, -1, 5},
+                    {StdForm::LINKING, 0, 0, 4, 6}};
         cases.push_back(t);
     }
     {
@@ -473,26 +478,32 @@ TEST(StdFormConversion, StandardFormUnchanged) {
     EXPECT_EQ(N.n, 2);
 }
 
-// Maps of the record on the linking-rows case: the removed slack reads 0,
-// the removed row's multiplier is 0, names drop both.
-TEST(StdFormConversion, MapsAroundRemovedLinkingRow) {
+// Maps of the record on the linking-rows case: recomputed slacks take the
+// value nearest 0 that their row and bounds allow (s3, kept, maps one to
+// one); the removed row's multiplier is 0 and the negated row's changes
+// sign; a recomputed slack's bound multipliers follow from its cost minus
+// the multiplier of its row (s1 at its lower bound with cost 7);
+// names drop the removed row and slack.
+TEST(StdFormConversion, MapsAroundLinkingRows) {
     Case t = hand_cases()[8];
     ASSERT_EQ(t.name, "linking rows");
     Instance in;
     build(t.g, in);
     in.p.convert_to_standard();
     StdForm& sf = *in.p.stdForm;
+    // Row activities at x = (0.5, 0.25): 1, 1.25, 1.5, 1.75.
     double x[] = {0.5, 0.25, 1, 2, 0.125};
     sf.transformed_to_original_primal_variables(x);
-    EXPECT_EQ(vec(sf.xOrig, sf.nOrig), (std::vector<double>{0.5, 0.25, 1, 0, 2, 0.125}));
+    EXPECT_EQ(vec(sf.xOrig, sf.nOrig), (std::vector<double>{0.5, 0.25, 0, 0, 0, 0.125}));
     double y[] = {1, 2, 3, 4, 5}, z[] = {6, 7, 8, 9, 10}, w[] = {11, 12, 13, 14, 15};
     sf.transformed_to_original_dual_variables(y, z, w);
-    EXPECT_EQ(vec(sf.yOrig, 6), (std::vector<double>{1, 2, 3, 0, 4, 5}));
-    EXPECT_EQ(vec(sf.zOrig, 6), (std::vector<double>{6, 7, 8, 0, 9, 10}));
-    EXPECT_EQ(vec(sf.wOrig, 6), (std::vector<double>{11, 12, 13, 0, 14, 15}));
+    EXPECT_EQ(vec(sf.yOrig, 6), (std::vector<double>{1, 2, 3, 0, -4, 5}));
+    EXPECT_EQ(vec(sf.zOrig, 6), (std::vector<double>{6, 7, 0, 7, 4, 10}));
+    EXPECT_EQ(vec(sf.wOrig, 6), (std::vector<double>{11, 12, 3, 0, 0, 15}));
+    // Back: the transformed slacks close their rows, 4 - 1 and 8 + 1.5.
     double* back = nullptr;
     sf.original_to_transformed_primal_variables(back, sf.xOrig);
-    EXPECT_EQ(vec(back, 5), vec(x, 5));
+    EXPECT_EQ(vec(back, 5), (std::vector<double>{0.5, 0.25, 3, 9.5, 0.125}));
     delete[] back;
     std::string vars[] = {"a", "b", "s0", "s1", "s2", "s3"};
     std::string cons[] = {"r0", "r1", "l0", "l1", "l2", "l3"};
@@ -747,7 +758,7 @@ TEST(StdFormConversion, SplittingLinkWithRegularizedFreeVariable) {
     in.p.convert_to_standard();
     EXPECT_EQ(ivec(in.p.free_reg_list, in.p.num_free_reg), std::vector<int>{5});
     EXPECT_EQ(in.p.L[0].type, SPLITTING);
-    EXPECT_EQ(vec(in.p.u + 6, 2), (std::vector<double>{1e-12, 1e-12}));
+    EXPECT_EQ(vec(in.p.u + 6, 2), (std::vector<double>{2e-12, 2e-12}));
 }
 
 // ---------------- randomly drawn problems against the untransformed one ----------------
@@ -829,12 +840,24 @@ GenProblem random_problem(Lcg& rng, int k, bool sameN, bool sameL, bool quadrati
             if (b == 0) rowKind0.push_back(kind);
             add_row(kind);
         }
+    // Linking slacks of every bound kind; a cost only where the standard
+    // form keeps it (an equality row, or a fixed slack).
     for (int r = 0; r < links; ++r) {
-        add_row(rng.pick(5));
-        g.c.push_back(std::round(4 * rng.uniform() - 2));
+        const int rowKind = rng.pick(5);
+        add_row(rowKind);
+        const int slackKind = rng.pick(6);
+        const double v = std::round(4 * rng.uniform() - 2), w = 1 + std::round(3 * rng.uniform());
+        switch (slackKind) {
+            case 0: g.l.push_back(0.0), g.u.push_back(w); break;
+            case 1: g.l.push_back(v), g.u.push_back(v + w); break;
+            case 2: g.l.push_back(-INF), g.u.push_back(v); break;
+            case 3: g.l.push_back(-INF), g.u.push_back(INF); break;
+            case 4: g.l.push_back(v), g.u.push_back(v); break;
+            default: g.l.push_back(0.0), g.u.push_back(INF); break;
+        }
+        const bool costKept = (rowKind == EQ && slackKind != 3) || slackKind == 4;
+        g.c.push_back(costKept ? std::round(4 * rng.uniform() - 2) : 0.0);
         g.q.push_back(0.0);
-        g.l.push_back(0.0);
-        g.u.push_back(1 + std::round(3 * rng.uniform()));
     }
     return g;
 }
@@ -939,8 +962,9 @@ void check_against_untransformed(const GenProblem& g, Instance& in, Lcg& rng) {
         v0 += nb[b];
     }
     EXPECT_EQ(nextSlack, slackPos.size());
-    // Linking rows: the residual is kept, or negated for a '>=' row; the
-    // slack bound is the width of the row.
+    // Linking rows carry the range [A, B] = [lo - us, up - ls] of the row
+    // activity: a + s' = B with s' <= B - A, or -a + s' = -A when B is
+    // infinite; removed when both ends are.
     const int nLink = static_cast<int>(g.L[0].m);
     int linkStd = 0;
     for (int r = 0; r < nLink; ++r, ++i) {
@@ -951,20 +975,21 @@ void check_against_untransformed(const GenProblem& g, Instance& in, Lcg& rng) {
             for (int c = 0; c < nb[b]; ++c) orig += Ld.at(r, c) * x[vb + c];
             vb += nb[b];
         }
-        const double lo = g.lhs[i], up = g.rhs[i];
-        if (lo == -INF && up == INF) {
+        const double lo = g.lhs[i], up = g.rhs[i], ls = g.l[v0 + r], us = g.u[v0 + r];
+        const bool aFinite = lo != -INF && us != INF, bFinite = up != INF && ls != -INF;
+        if (!aFinite && !bFinite) {
             removed.push_back(i);
             continue;
         }
         const double res = lx[linkStd] - p.rhs[p.numBlockCons + linkStd];
         const double tol = 1e-9 * (1 + std::fabs(orig));
-        const double us = p.u[p.numBlockVars + linkStd];
-        if (up == INF) {
-            EXPECT_NEAR(orig - lo, -res, tol) << "linking row " << r;
-            EXPECT_EQ(us, INF);
+        const double uStd = p.u[p.numBlockVars + linkStd];
+        if (!bFinite) {
+            EXPECT_NEAR(orig - (lo - us), -res, tol) << "linking row " << r;
+            EXPECT_EQ(uStd, INF);
         } else {
-            EXPECT_NEAR(orig - up, res, tol) << "linking row " << r;
-            EXPECT_EQ(us, lo == up ? g.u[v0 + r] : lo == -INF ? INF : up - lo);
+            EXPECT_NEAR(orig - (up - ls), res, tol) << "linking row " << r;
+            EXPECT_EQ(uStd, aFinite ? (up - ls) - (lo - us) : INF) << "linking row " << r;
         }
         ++linkStd;
     }

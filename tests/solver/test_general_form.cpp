@@ -154,7 +154,7 @@ GeneralLP linking_rows_lp() {
     g.L = {{1, 0, 1, 0, 1, 0}, {1, 0, 0, 1, -1, 0}};
     g.c = {1, 0, 2, 0, 0, 0, 0};
     g.l = {0, 0, 0, 0, 0, 0, 0};
-    g.u = {4, 10, 4, 10, 1, 1, 1};
+    g.u = {4, 10, 4, 10, 0, 0, 0};  // linking slacks fixed at 0
     g.lhs = {4, -INF, 4, -INF, 3, -INF, 1};
     g.rhs = {4, INF, 4, INF, INF, INF, 2};
     g.xopt = {2.5, 1.5, 0.5, 3.5};
@@ -217,7 +217,7 @@ GeneralLP shared_blocks_qp() {
     g.c = {0, 0, 0, 0, 0, 0, 0};
     g.q = {1, 1, 1, 1, 1, 1, 0};
     g.l = {-INF, -1, -INF, -1, -INF, -1, 0};
-    g.u = {INF, 5, INF, 5, INF, 5, 1};
+    g.u = {INF, 5, INF, 5, INF, 5, 0};  // linking slack fixed at 0
     g.lhs = {1, 2, 3, 4};
     g.rhs = {1, 2, 3, INF};
     const double lam = 2.0 / 3.0;
