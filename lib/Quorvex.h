@@ -169,6 +169,8 @@ public:
     bool blocks_factorized;
     int threads_used;
     double wall_time;
+    // best infeasibility (larger of primal and dual) and gap of this solve
+    double best_infeas = 0.0, best_gap = 0.0;
     // linking-constraint set
     int num_active_lnk, num_inactive_lnk, num_inactive_lnk_ub;
     bool* active_lnk;
@@ -280,8 +282,12 @@ public:
     // Solves the problem; returns 0 converged (gap <= optim_gap, relative
     // primal infeasibility <= optim_pfeas, relative dual infeasibility <=
     // optim_dfeas), -1 iteration limit, -2 zero-pivot limit, -3 failed
-    // conjugate gradient with stop_if_PCG_fails set.
+    // conjugate gradient with stop_if_PCG_fails set, -4 non-finite iterate
+    // (NaN or infinity in a measure of the new point), -5 diverging iterate
+    // (infeasibility and gap grown by 1e8 over their best values: the
+    // problem is infeasible or unbounded).
     int minimize();
+    enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
     void min_update_qreg();
     bool min_optimal();
 
@@ -374,6 +380,7 @@ private:
     void min_solve_normal_equations(bool reuse);
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
+    int min_check_progress();
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
     template <class Rho, class Tau>

@@ -8,10 +8,13 @@
 // objective callback of a nonlinear problem, residuals and objectives.
 // The loop stops before an iteration on optimality (gap and both
 // infeasibilities within their targets), the iteration limit or the
-// zero-pivot limit, and after a direction when a conjugate-gradient solve
-// failed and stop_if_PCG_fails is set.
+// zero-pivot limit, after a direction when a conjugate-gradient solve
+// failed and stop_if_PCG_fails is set, and after a step that left a
+// non-finite or diverging iterate.
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "Quorvex.h"
@@ -32,7 +35,29 @@ namespace {
 // Zero pivots replaced so far by the full-matrix factorizations.
 int full_matrix_zero_pivots(const MatrixQuorvex* A) { return A ? A->chol.num_zero_pivots : 0; }
 
+// Growth factor of the infeasibility and of the gap over their best values
+// at which the iterate counts as diverging.
+constexpr double DIVERGENCE_GROWTH = 1e8;
+
 }  // namespace
+
+// Status of a new iterate that cannot lead to a solution: STATUS_NOT_FINITE
+// when a measure of it is NaN or infinite (they sum over every component),
+// STATUS_DIVERGED when its infeasibility and its gap have both grown by
+// DIVERGENCE_GROWTH over the best values so far (an infeasible or unbounded
+// problem), else 0. Updates the best values.
+int Quorvex::min_check_progress() {
+    if (!std::isfinite(mu) || !std::isfinite(p_infeas) || !std::isfinite(d_infeas) ||
+        !std::isfinite(gap) || !std::isfinite(primal_obj) || !std::isfinite(dual_obj))
+        return STATUS_NOT_FINITE;
+    const double infeas = std::max(p_infeas, d_infeas);
+    if (infeas > DIVERGENCE_GROWTH * std::max(best_infeas, std::min(optim_pfeas, optim_dfeas)) &&
+        gap > DIVERGENCE_GROWTH * std::max(best_gap, 1.0))
+        return STATUS_DIVERGED;
+    best_infeas = std::min(best_infeas, infeas);
+    best_gap = std::min(best_gap, gap);
+    return 0;
+}
 
 int Quorvex::minimize() {
     // ---- setup ----
@@ -54,6 +79,8 @@ int Quorvex::minimize() {
         min_objective_functions_linquad();
     int pivot_snapshot = full_matrix_zero_pivots(A);
     zero_pivots_found = pivot_snapshot;
+    best_infeas = std::max(p_infeas, d_infeas);
+    best_gap = gap;
 
     // ---- loop ----
     int status = 0;
@@ -141,6 +168,9 @@ int Quorvex::minimize() {
         const int pivots_now = full_matrix_zero_pivots(A);
         zero_pivots_found = pivots_now - pivot_snapshot;
         pivot_snapshot = pivots_now;
+        // a non-finite or diverging iterate ends the solve at once
+        status = min_check_progress();
+        if (status != 0) break;
         // 18.
         if (min_optimal()) {
             status = 0;
