@@ -171,6 +171,11 @@ public:
     double wall_time;
     // best infeasibility (larger of primal and dual) and gap of this solve
     double best_infeas = 0.0, best_gap = 0.0;
+    // gap, primal infeasibility and mu after the last steps, newest first
+    static constexpr int PROGRESS_HISTORY = 4;
+    int num_history = 0;
+    double hist_gap[PROGRESS_HISTORY] = {}, hist_pinf[PROGRESS_HISTORY] = {},
+           hist_mu[PROGRESS_HISTORY] = {};
     // linking-constraint set
     int num_active_lnk, num_inactive_lnk, num_inactive_lnk_ub;
     bool* active_lnk;
@@ -309,6 +314,14 @@ public:
 
     // ---------------- block Cholesky + conjugate gradient ----------------
     void min_compute_dy_cholpcg(double* dy, double* rhs, bool reuse);
+    double min_pcg_residual_target() const;
+    // Residual bound of the Schur system: PCG_FORCING (1 + ||b||)
+    // max(p_infeas, PCG_GAP_SHARE gap); restarts on the true residual and
+    // the iterations per active linking row they may add beyond the limit.
+    static constexpr double PCG_FORCING = 0.1;
+    static constexpr double PCG_GAP_SHARE = 0.01;
+    static constexpr int PCG_RESTARTS = 4;
+    static constexpr int PCG_EXTRA_ITS = 3;
     int min_PCG_Hv(int n, double* v, double* Sv);
     void min_analyze_D();
     void min_compute_D();
@@ -381,6 +394,8 @@ private:
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
     int min_check_progress();
+    void min_record_progress();
+    bool min_stalled() const;
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
     template <class Rho, class Tau>

@@ -59,6 +59,36 @@ int Quorvex::min_check_progress() {
     return 0;
 }
 
+// Measures of the iterate after each step, newest first.
+void Quorvex::min_record_progress() {
+    for (int i = PROGRESS_HISTORY - 1; i > 0; --i) {
+        hist_gap[i] = hist_gap[i - 1];
+        hist_pinf[i] = hist_pinf[i - 1];
+        hist_mu[i] = hist_mu[i - 1];
+    }
+    hist_gap[0] = gap;
+    hist_pinf[0] = p_infeas;
+    hist_mu[0] = mu;
+    if (num_history < PROGRESS_HISTORY) ++num_history;
+}
+
+// The inexact directions stopped making progress: near the optimum the gap
+// rose, or the primal infeasibility, still above its target and above the
+// share of the gap that the conjugate gradient leaves (see
+// min_pcg_residual_target), did not halve over the last iterations while mu
+// fell tenfold. Full Cholesky takes over
+// while the iterate is still central.
+bool Quorvex::min_stalled() const {
+    if (num_history < PROGRESS_HISTORY) return false;
+    const int old = PROGRESS_HISTORY - 1;
+    const bool gap_rises = hist_gap[0] < 0.1 && hist_gap[0] > 1.5 * hist_gap[1];
+    const bool infeasible_stays = hist_pinf[0] > optim_pfeas && hist_gap[0] < 1.0 &&
+                                  hist_pinf[0] > PCG_GAP_SHARE * hist_gap[0] &&
+                                  hist_pinf[0] > 0.5 * hist_pinf[old] &&
+                                  hist_mu[0] < 0.1 * hist_mu[old];
+    return gap_rises || infeasible_stays;
+}
+
 int Quorvex::minimize() {
     // ---- setup ----
     IPit = 0;
@@ -81,6 +111,8 @@ int Quorvex::minimize() {
     zero_pivots_found = pivot_snapshot;
     best_infeas = std::max(p_infeas, d_infeas);
     best_gap = gap;
+    num_history = 0;
+    min_record_progress();
 
     // ---- loop ----
     int status = 0;
@@ -100,9 +132,10 @@ int Quorvex::minimize() {
 
         // 1. regularization
         min_update_qreg();
-        // 2. switch to the full Cholesky method below gap_changeChol
-        if (IPit > 0 && current_comp_dy != FULL_CHOL && gap_changeChol > gap &&
-            (specrad > 0.9 || specrad == -1.0)) {
+        // 2. switch to the full Cholesky method below gap_changeChol, or at
+        // once when the inexact directions stopped making progress
+        if (IPit > 0 && current_comp_dy != FULL_CHOL &&
+            ((gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0)) || min_stalled())) {
             std::cout << "switching to full CHOL:" << " gap < " << gap_changeChol << std::endl;
             announce_fullchol = true;
             CGit = 0;
@@ -171,6 +204,7 @@ int Quorvex::minimize() {
         // a non-finite or diverging iterate ends the solve at once
         status = min_check_progress();
         if (status != 0) break;
+        min_record_progress();
         // 18.
         if (min_optimal()) {
             status = 0;

@@ -8,12 +8,50 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "pcg.h"
 
 #include "dense_problem.h"
 
 namespace {
 
 using namespace testprob;
+
+// H = diag(1, 10, 100, ..., 1e7), no preconditioner.
+int diag_decades(int n, double* v, double* Hv, void*) {
+    double d = 1.0;
+    for (int i = 0; i < n; ++i, d *= 10.0) Hv[i] = d * v[i];
+    return 0;
+}
+int no_precond(int n, double* z, double* r, PCG_Hv_function, void*) {
+    for (int i = 0; i < n; ++i) z[i] = r[i];
+    return 0;
+}
+
+// The angle measure passes while the residual is still large; a residual
+// bound keeps the iteration going until the true residual meets it.
+TEST(DefaultMethod, PcgResidualBoundHoldsOnTheTrueResidual) {
+    const int n = 8;
+    const std::vector<double> b(n, 1.0);
+    auto residual = [&](const std::vector<double>& x) {
+        double sum = 0.0, d = 1.0;
+        for (int i = 0; i < n; ++i, d *= 10.0) sum += (b[i] - d * x[i]) * (b[i] - d * x[i]);
+        return std::sqrt(sum);
+    };
+    for (double bound : {0.0, 1e-3, 1e-8}) {
+        SCOPED_TRACE(bound);
+        std::vector<double> x(n, 0.0), r(n), z(n), p(n);
+        double err = -1.0;
+        const int its = pcg(n, diag_decades, no_precond, x.data(), b.data(), r.data(), z.data(),
+                            p.data(), 50, 1e-2, &err, nullptr, nullptr, nullptr, bound);
+        ASSERT_GE(its, 1);
+        ASSERT_LT(its, 50);
+        EXPECT_LT(err, 1e-2);
+        if (bound == 0.0)
+            EXPECT_GT(residual(x), 1e-2);  // the measure alone stops early
+        else
+            EXPECT_LE(residual(x), bound * 1.001);
+    }
+}
 
 TEST(DefaultMethod, HopelessSolvesEndAtOnceWithTheirOwnStatus) {
     struct Case {
