@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
@@ -184,6 +185,8 @@ public:
     int num_backup_lnk;
     int cap_backup_lnk;
     LinkRowBackup* backup_lnk;
+    // per linking row: restored after a deactivation, never deactivated again
+    std::vector<char> lnk_restored;
     // bound lists
     int num_ub;
     int* ub_list;
@@ -295,6 +298,8 @@ public:
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
     void min_update_qreg();
     bool min_optimal();
+    bool min_optimal_point();
+    bool min_recheck_inactivelnk(double tol);
 
     // ---------------- search directions ----------------
     void min_Newton_direction();
@@ -306,6 +311,7 @@ public:
     void min_update_inactivelnk();
     void min_backup_inactive(int row);
     void min_restore_inactive(int row);
+    int min_restore_violated_lnk(double tol);
 
     // ---------------- block factorizations and full Cholesky ----------------
     void min_factorize_blocks(int nb);  // N_b Theta_b N_b' for blocks 0 .. nb-1

@@ -89,6 +89,32 @@ bool Quorvex::min_stalled() const {
     return gap_rises || infeasible_stays;
 }
 
+// Restores the deactivated linking rows that the point violates by more
+// than tol (min_restore_violated_lnk) and takes the measures of the point
+// again with them. Returns whether a row was restored.
+bool Quorvex::min_recheck_inactivelnk(double tol) {
+    if (min_restore_violated_lnk(tol) == 0) return false;
+    min_compute_s();
+    min_KKT_residuals();
+    if (typeobj == NONLINEAR)
+        min_objective_functions_nonlin();
+    else
+        min_objective_functions_linquad();
+    // the restored rows start a new phase of the solve
+    best_infeas = std::max(p_infeas, d_infeas);
+    best_gap = gap;
+    num_history = 0;
+    min_record_progress();
+    return true;
+}
+
+// Optimal, and every deactivated linking row holds on the point within the
+// primal tolerance; violated rows are restored and the solve goes on.
+bool Quorvex::min_optimal_point() {
+    if (!min_optimal()) return false;
+    return !min_recheck_inactivelnk(optim_pfeas * (1.0 + normb)) || min_optimal();
+}
+
 int Quorvex::minimize() {
     // ---- setup ----
     IPit = 0;
@@ -114,10 +140,12 @@ int Quorvex::minimize() {
     num_history = 0;
     min_record_progress();
 
+    lnk_restored.assign(numLinkCons, 0);
+
     // ---- loop ----
     int status = 0;
     while (true) {
-        if (min_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }
@@ -205,8 +233,11 @@ int Quorvex::minimize() {
         status = min_check_progress();
         if (status != 0) break;
         min_record_progress();
+        // a deactivated linking row that the new point violates comes back
+        // at once, while the point is still central
+        min_recheck_inactivelnk(0.0);
         // 18.
-        if (min_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }

@@ -86,4 +86,35 @@ TEST(DefaultMethod, HopelessSolvesEndAtOnceWithTheirOwnStatus) {
     }
 }
 
+// Two blocks x_b0 + x_b1 = 10 tied by x_00 + x_10 + s = 12 (s in [0, 12]),
+// costs -0.001 on x_b0: the multiplier of the link stays below 0.01 and its
+// slack starts mid-range, so the link is deactivated early, though it binds
+// at the optimum x_00 + x_10 = 12, objective -0.012.
+DenseProblem weak_binding_link() {
+    DenseProblem d;
+    d.k = 2;
+    d.m = 1;
+    d.n = 2;
+    d.Nd = {{1, 1}, {1, 1}};
+    d.l = 1;
+    d.Ld = {{1, 0}, {1, 0}};
+    d.c = {-0.001, 0, -0.001, 0, 0};
+    d.u = {10, 10, 10, 10, 12};
+    d.rhs = {10, 10, 12};
+    return d;
+}
+
+TEST(DefaultMethod, DeactivatedLinkViolatedAtTheEndIsRestored) {
+    const DenseProblem d = weak_binding_link();
+    Built bp;
+    build(d, bp);
+    int status = 99;
+    const std::string out = solve_quietly(bp, status);
+    EXPECT_NE(out.find("Removed Linking Constraints= 1"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(bp.p.primal_obj, -0.012, 2e-6);
+    EXPECT_TRUE(bp.p.active_lnk[0]);
+    expect_optimal(d, bp.p, 1e-6);
+}
+
 }  // namespace
