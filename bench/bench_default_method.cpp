@@ -64,6 +64,23 @@ struct Instance {
     std::vector<double> slack_up;                // standard form: linking slack bounds
 };
 
+// Activities of the block rows and of the linking rows (block variables
+// only) at x.
+std::vector<double> row_activities(const Instance& in, const double* x) {
+    const Spec& s = in.spec;
+    const int mb = s.k * s.m;
+    std::vector<double> act(mb + s.l, 0.0);
+    for (int b = 0; b < s.k; ++b) {
+        const Triplets& t = in.N[s.shared ? 0 : b];
+        for (size_t e = 0; e < t.val.size(); ++e)
+            act[b * s.m + t.row[e]] += t.val[e] * x[b * s.n + t.col[e]];
+        const Triplets& lt = in.L[b];
+        for (size_t e = 0; e < lt.val.size(); ++e)
+            act[mb + lt.row[e]] += lt.val[e] * x[b * s.n + lt.col[e]];
+    }
+    return act;
+}
+
 Instance generate(const Spec& s, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
@@ -116,16 +133,7 @@ Instance generate(const Spec& s, unsigned seed) {
             x0[j] = 2.0 + 6.0 * uni(gen);
         }
     }
-    // row activities at x0
-    std::vector<double> act(mb + s.l, 0.0);
-    for (int b = 0; b < s.k; ++b) {
-        const Triplets& t = in.N[s.shared ? 0 : b];
-        for (size_t e = 0; e < t.val.size(); ++e)
-            act[b * s.m + t.row[e]] += t.val[e] * x0[b * s.n + t.col[e]];
-        const Triplets& lt = in.L[b];
-        for (size_t e = 0; e < lt.val.size(); ++e)
-            act[mb + lt.row[e]] += lt.val[e] * x0[b * s.n + lt.col[e]];
-    }
+    const std::vector<double> act = row_activities(in, x0.data());
     in.lhs.resize(mb + s.l);
     in.rhs.resize(mb + s.l);
     const double range = s.tight ? 0.01 : 10.0;
@@ -196,15 +204,7 @@ double primal_infeasibility(const Instance& in, const Quorvex& p) {
     const Spec& s = in.spec;
     const int nb = s.k * s.n, mb = s.k * s.m;
     const double* x = s.general ? p.stdForm->xOrig : p.x;
-    std::vector<double> act(mb + s.l, 0.0);
-    for (int b = 0; b < s.k; ++b) {
-        const Triplets& t = in.N[s.shared ? 0 : b];
-        for (size_t e = 0; e < t.val.size(); ++e)
-            act[b * s.m + t.row[e]] += t.val[e] * x[b * s.n + t.col[e]];
-        const Triplets& lt = in.L[b];
-        for (size_t e = 0; e < lt.val.size(); ++e)
-            act[mb + lt.row[e]] += lt.val[e] * x[b * s.n + lt.col[e]];
-    }
+    const std::vector<double> act = row_activities(in, x);
     double viol2 = 0.0, b2 = 0.0;
     auto add = [&](double v) { viol2 += v * v; };
     for (int i = 0; i < mb + s.l; ++i) {

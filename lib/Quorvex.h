@@ -300,6 +300,7 @@ public:
     bool min_optimal();
     bool min_optimal_point();
     bool min_recheck_inactivelnk(double tol);
+    void min_measure_point();
 
     // ---------------- search directions ----------------
     void min_Newton_direction();
