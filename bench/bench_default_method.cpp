@@ -180,7 +180,9 @@ void build(const Instance& in, Built& out) {
         double *lo, *up, *lhs, *rhs;
         out.p.create_problem(type, c, q, nullptr, nullptr, lo, up, lhs, rhs, s.k, s.shared,
                              out.N.get(), false, out.L.get());
-        for (int j = 0; j < nb; ++j) lo[j] = in.lo[j], up[j] = in.up[j];
+        // the linking slacks are fixed at 0: the rows' ranges hold the links
+        for (int j = 0; j < out.p.numVars; ++j)
+            lo[j] = j < nb ? in.lo[j] : 0.0, up[j] = j < nb ? in.up[j] : 0.0;
         for (int i = 0; i < mb + s.l; ++i) lhs[i] = in.lhs[i], rhs[i] = in.rhs[i];
     } else {
         double *up, *rhs;
