@@ -15,7 +15,8 @@
 //
 // For each instance: full Cholesky at T threads, the default method at 1
 // and T threads (the two must agree exactly). The table shows status,
-// iterations, conjugate-gradient iterations, the relative primal
+// iterations, conjugate-gradient iterations, the method at the end (CG, or
+// FC after a switch to full Cholesky), the relative primal
 // infeasibility of the final point (recomputed here from the generated
 // data), the objective, the wall times and the checks: status 0, primal
 // infeasibility <= 1e-6, objective within 1e-6 of full Cholesky's,
@@ -235,6 +236,7 @@ double primal_infeasibility(const Instance& in, const Quorvex& p) {
 
 struct Result {
     int status = 0, it = 0, cg = 0;
+    bool ended_full = false;  // the solve ended under full Cholesky
     double obj = 0.0, pinf = 0.0, time = 0.0;
     std::vector<double> x;
 };
@@ -259,6 +261,7 @@ Result solve(const Instance& in, int method, int threads) {
     if (sink >= 0) close(sink);
     r.it = bt.p.IPit;
     r.cg = bt.p.CGit_total;
+    r.ended_full = bt.p.current_comp_dy == Quorvex::FULL_CHOL;
     r.obj = bt.p.primal_obj + (bt.p.stdForm ? bt.p.stdForm->objConstant : 0.0);
     r.pinf = primal_infeasibility(in, bt.p);
     const int nx = in.spec.k * in.spec.n;
@@ -292,9 +295,10 @@ int main(int argc, char** argv) {
     };
 
     std::printf("threads %d; default = block Cholesky + CG, full = full Cholesky\n", threads);
-    std::printf("%-11s %5s %8s %4s | %4s %4s %6s %8s %16s %8s %8s | %4s %4s %16s %8s | %8s %5s %s\n",
-                "instance", "k", "m x n", "l", "st", "it", "CGit", "pinf", "objective", "t(1)",
-                "t(T)", "st", "it", "objective", "t(T)", "rel.obj", "T/T", "checks");
+    std::printf(
+        "%-11s %5s %8s %4s | %4s %4s %6s %3s %8s %16s %8s %8s | %4s %4s %16s %8s | %8s %5s %s\n",
+        "instance", "k", "m x n", "l", "st", "it", "CGit", "end", "pinf", "objective", "t(1)",
+        "t(T)", "st", "it", "objective", "t(T)", "rel.obj", "T/T", "checks");
     int failed = 0;
     unsigned seed = 1000;
     for (const Spec& s : specs) {
@@ -323,9 +327,10 @@ int main(int argc, char** argv) {
         char dims[32];
         std::snprintf(dims, sizeof dims, "%dx%d", s.m, s.n);
         std::printf(
-            "%-11s %5d %8s %4d | %4d %4d %6d %8.1e %16.9e %8.3f %8.3f | %4d %4d %16.9e %8.3f | "
+            "%-11s %5d %8s %4d | %4d %4d %6d %3s %8.1e %16.9e %8.3f %8.3f | %4d %4d %16.9e %8.3f | "
             "%8.1e %5s %s\n",
-            s.name, s.k, dims, s.l, defT.status, defT.it, defT.cg, defT.pinf, defT.obj,
+            s.name, s.k, dims, s.l, defT.status, defT.it, defT.cg, defT.ended_full ? "FC" : "CG",
+            defT.pinf, defT.obj,
             def1.time, defT.time, full.status, full.it, full.obj, full.time, rel,
             same ? "same" : "DIFF", checks.empty() ? "ok" : checks.c_str());
         std::fflush(stdout);
