@@ -46,7 +46,7 @@ namespace {
 
 const double INF = 1e128;
 
-struct Spec {
+struct Shape {
     const char* name;
     int k, m, n, l;
     bool qp, shared, general, mixed, degenerate, tight;
@@ -59,7 +59,7 @@ struct Triplets {
 
 // The generated data, kept to rebuild the object and to check the result.
 struct Instance {
-    Spec spec;
+    Shape shape;
     std::vector<Triplets> N, L;  // N: 1 when shared, else k; L: k
     std::vector<double> c, q, lo, up, lhs, rhs;  // general form over block vars / rows
     std::vector<double> slack_up;                // standard form: linking slack bounds
@@ -68,7 +68,7 @@ struct Instance {
 // Activities of the block rows and of the linking rows (block variables
 // only) at x.
 std::vector<double> row_activities(const Instance& in, const double* x) {
-    const Spec& s = in.spec;
+    const Shape& s = in.shape;
     const int mb = s.k * s.m;
     std::vector<double> act(mb + s.l, 0.0);
     for (int b = 0; b < s.k; ++b) {
@@ -82,12 +82,12 @@ std::vector<double> row_activities(const Instance& in, const double* x) {
     return act;
 }
 
-Instance generate(const Spec& s, unsigned seed) {
+Instance generate(const Shape& s, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
     auto sign = [&]() { return (s.mixed && uni(gen) < 0.5) ? -1.0 : 1.0; };
     Instance in;
-    in.spec = s;
+    in.shape = s;
     const int nmat = s.shared ? 1 : s.k;
     in.N.resize(nmat);
     for (Triplets& t : in.N) {
@@ -168,7 +168,7 @@ struct Built {
 };
 
 void build(const Instance& in, Built& out) {
-    const Spec& s = in.spec;
+    const Shape& s = in.shape;
     const int nmat = s.shared ? 1 : s.k;
     out.N.reset(new MatrixQuorvex[nmat]);
     out.L.reset(new MatrixQuorvex[s.k]);
@@ -204,7 +204,7 @@ void build(const Instance& in, Built& out) {
 // Relative violation of the rows and bounds at the final point, from the
 // generated data: ||violation|| / (1 + ||b||).
 double primal_infeasibility(const Instance& in, const Quorvex& p) {
-    const Spec& s = in.spec;
+    const Shape& s = in.shape;
     const int nb = s.k * s.n, mb = s.k * s.m;
     const double* x = s.general ? p.stdForm->xOrig : p.x;
     const std::vector<double> act = row_activities(in, x);
@@ -264,8 +264,8 @@ Result solve(const Instance& in, int method, int threads) {
     r.ended_full = bt.p.current_comp_dy == Quorvex::FULL_CHOL;
     r.obj = bt.p.primal_obj + (bt.p.stdForm ? bt.p.stdForm->objConstant : 0.0);
     r.pinf = primal_infeasibility(in, bt.p);
-    const int nx = in.spec.k * in.spec.n;
-    const double* x = in.spec.general ? bt.p.stdForm->xOrig : bt.p.x;
+    const int nx = in.shape.k * in.shape.n;
+    const double* x = in.shape.general ? bt.p.stdForm->xOrig : bt.p.x;
     r.x.assign(x, x + nx);
     return r;
 }
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     const char* filter = argc > 3 ? argv[3] : nullptr;
 
     //   name         k     m    n    l   qp  shared general mixed degen tight
-    const Spec specs[] = {
+    const Shape shapes[] = {
         {"lp50", 50, 40, 100, 10, false, false, false, false, false, false},
         {"lp100s", 100, 30, 80, 20, false, true, false, false, false, false},
         {"qp100", 100, 40, 100, 30, true, false, false, false, false, false},
@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
         "t(T)", "st", "it", "objective", "t(T)", "rel.obj", "T/T", "checks");
     int failed = 0;
     unsigned seed = 1000;
-    for (const Spec& s : specs) {
+    for (const Shape& s : shapes) {
         ++seed;
         if (filter && !std::strstr(s.name, filter)) continue;
         const Instance in = generate(s, seed);
