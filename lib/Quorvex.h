@@ -210,6 +210,20 @@ public:
                         MatrixQuorvex* L);
     void check_input_problem_and_compute_dimensions();
     void check_sameN();
+    // Checks the data a solve reads: every index of every block and linking
+    // matrix within its matrix (row 12, column 11), no NaN or infinite
+    // matrix value, cost or side where a finite one is needed (53), no empty
+    // box (l > u, a lower bound at infinity, a negative upper bound in the
+    // standard form: 54) and no empty row (lhs > rhs, lhs at infinity: 59).
+    // An upper bound at or above inf means no bound; in the general form it
+    // is set to inf.
+    void check_problem_data();
+    // Refuses solver options that select nothing the solver has: a starting
+    // point (50), direction or regularization (51) or dy method (52) outside
+    // its enumeration, and an infinity value that is not positive (53).
+    void check_options();
+    // The checks run first by minimize: options, then data.
+    void min_check_input();
 
     // ---------------- names and standard form ----------------
     // Name arrays follow the numbering before any conversion. A null argument

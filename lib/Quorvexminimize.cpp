@@ -30,6 +30,7 @@ int full_matrix_zero_pivots(const MatrixQuorvex* A) { return A ? A->chol.num_zer
 }  // namespace
 
 int Quorvex::minimize() {
+    min_check_input();
     // ---- setup ----
     IPit = 0;
     CGit = 0;
