@@ -8,9 +8,11 @@
 // option to its default. check_sameN tests that a block matrix shared by all
 // blocks sees the same constraint types in every block, since the
 // conversion to the standard form edits it once, with block 0's sides.
+// check_problem_data, run when a solve starts (the caller fills matrices and
+// vectors after creation), checks every index and value the solve reads.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 14 to 19, 56 and
-// 57; sizes whose totals do not fit in an int raise the standard allocation
+// 57, and for the data 11, 12, 53, 54 and 59; sizes whose totals do not fit in an int raise the standard allocation
 // failure, like allocations do. create_problem leaves a partly built content
 // to the next release; the constructors release it and throw on.
 #include <cmath>

@@ -31,8 +31,7 @@ const double COST[4] = {1, 2, 3, 1};
 struct Hand {
     MatrixQuorvex N[2], L[2];
     Quorvex p;
-    double *c = nullptr, *q = nullptr, *l = nullptr, *u = nullptr, *lhs = nullptr,
-           *rhs = nullptr;
+    double *c = nullptr, *q = nullptr, *l = nullptr, *u = nullptr, *lhs = nullptr, *rhs = nullptr;
 
     Hand(bool general, Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR) {
         for (MatrixQuorvex& b : N) matref::make_triplets(b, 1, 2, {{0, 0, 1.0}, {0, 1, 1.0}});
@@ -106,12 +105,17 @@ void network_block(Hand& h, int dst) {
 const std::vector<BadCase>& bad_cases() {
     static const std::vector<BadCase> cases = {
         // indices of the matrices
-        {"block row past m", false, LIN, [](Hand& h) { h.N[0].irowa[1] = 1; }, ERR_ROWS_OUT_OF_RANGE},
+        {"block row past m", false, LIN, [](Hand& h) { h.N[0].irowa[1] = 1; },
+         ERR_ROWS_OUT_OF_RANGE},
         {"block row -1", true, LIN, [](Hand& h) { h.N[1].irowa[0] = -1; }, ERR_ROWS_OUT_OF_RANGE},
-        {"link row past m(L)", false, LIN, [](Hand& h) { h.L[1].irowa[0] = 1; }, ERR_ROWS_OUT_OF_RANGE},
-        {"block column n", false, LIN, [](Hand& h) { h.N[0].icola[1] = 2; }, ERR_COLUMN_OUT_OF_RANGE},
-        {"block column -1", true, LIN, [](Hand& h) { h.N[1].icola[0] = -1; }, ERR_COLUMN_OUT_OF_RANGE},
-        {"link column n", false, LIN, [](Hand& h) { h.L[0].icola[0] = 2; }, ERR_COLUMN_OUT_OF_RANGE},
+        {"link row past m(L)", false, LIN, [](Hand& h) { h.L[1].irowa[0] = 1; },
+         ERR_ROWS_OUT_OF_RANGE},
+        {"block column n", false, LIN, [](Hand& h) { h.N[0].icola[1] = 2; },
+         ERR_COLUMN_OUT_OF_RANGE},
+        {"block column -1", true, LIN, [](Hand& h) { h.N[1].icola[0] = -1; },
+         ERR_COLUMN_OUT_OF_RANGE},
+        {"link column n", false, LIN, [](Hand& h) { h.L[0].icola[0] = 2; },
+         ERR_COLUMN_OUT_OF_RANGE},
         {"row-wise column n", false, LIN,
          [](Hand& h) {
              h.N[0].native_to_general(false, -1, -1);
