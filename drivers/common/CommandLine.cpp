@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 const DriverFamily ELECTRIC_FAMILY = {
     "-ElectricEsc",
@@ -388,14 +389,20 @@ void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverF
 }
 
 int run_reporting_errors(int (*work)(int argc, char** argv), int argc, char** argv) {
+    const char* message = nullptr;
+    const ExceptionQuorvex out_of_memory(ERR_OUT_OF_MEMORY);
     try {
         return work(argc, argv);
     } catch (const ExceptionQuorvex& e) {
         std::cout << std::flush;
         std::cerr << e.what() << std::endl;
+        return ERROR_EXIT_STATUS;
     } catch (const std::bad_alloc&) {
-        std::cout << std::flush;
-        std::cerr << ExceptionQuorvex(ERR_OUT_OF_MEMORY).what() << std::endl;
+        message = out_of_memory.what();
+    } catch (const std::length_error&) {  // an array longer than any allocation
+        message = out_of_memory.what();
     }
+    std::cout << std::flush;
+    std::cerr << message << std::endl;
     return ERROR_EXIT_STATUS;
 }

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "CommandLine.h"
 
 #include "expected_texts.h"
 #include "run_program.h"
@@ -112,6 +116,22 @@ TEST(ProgramErrors, LibraryRefusalWhileSolvingEndsWithStatus1) {
     const std::string text = "Hybrid preconditioner (power series + split) not yet implemented.";
     EXPECT_EQ(r.err.compare(0, text.size(), text), 0) << r.err;
     EXPECT_TRUE(ends_with(r.err, "\n"));
+}
+
+// Sizes too large for the memory: an exhausted heap or an over-long array
+// inside a program's work ends with "Out of memory." and status 1.
+TEST(ProgramErrors, ExhaustedHeapEndsWithStatus1) {
+    using Work = int (*)(int, char**);
+    const Work works[] = {
+        [](int, char**) -> int { throw std::bad_alloc(); },
+        [](int, char**) -> int { throw std::length_error("vector"); },
+    };
+    for (Work work : works) {
+        ScratchDir dir;
+        const RunResult r = run_child(dir, [&]() { return run_reporting_errors(work, 0, nullptr); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Out of memory.\n");
+    }
 }
 
 }  // namespace
