@@ -128,7 +128,8 @@ TEST(ProgramErrors, ExhaustedHeapEndsWithStatus1) {
     };
     for (Work work : works) {
         ScratchDir dir;
-        const RunResult r = run_child(dir, [&]() { return run_reporting_errors(work, 0, nullptr); });
+        const RunResult r =
+            run_child(dir, [&]() { return run_reporting_errors(work, 0, nullptr); });
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Out of memory.\n");
     }

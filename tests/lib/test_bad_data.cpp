@@ -217,4 +217,19 @@ TEST(BadData, EdgeValuesStayValid) {
     }
 }
 
+// The checks also pass the data of a problem already converted and solved
+// (edited matrices, shifted bounds): a second solve gives the same optimum.
+TEST(BadData, SecondSolveAfterTheConversionPasses) {
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general form" : "standard form");
+        Hand h(general);
+        if (general) h.l[1] = -1.0, h.lhs[2] = -INF;  // a shifted variable, a slack row
+        ASSERT_EQ(h.solve(), 0);
+        const double first = h.objective();
+        ASSERT_EQ(h.solve(), 0);
+        EXPECT_NEAR(h.objective(), first, 1e-9);
+        EXPECT_NEAR(first, 2.0, 1e-6);
+    }
+}
+
 }  // namespace
