@@ -266,17 +266,20 @@ public:
     // ---------------- native, MATLAB and dump formats ----------------
     // Writes the problem to the native file named by the first token of
     // name + ".dat" (the whole name goes into the file); code 22 for a
-    // NONLINEAR objective, 23 when the file cannot be created.
+    // NONLINEAR objective, 23 when the file cannot be created or not be
+    // written in full (the partial file is removed).
     void write_Quorvex_format(const char* name);
     // Replaces the problem by the one in the native file at path (no suffix
     // added): code 24 when it cannot be opened, 25 with the line for a
-    // malformed file; the matrices read belong to the object.
+    // malformed file or a declared count that the file cannot hold; the
+    // matrices read belong to the object.
     void read_Quorvex_format(const char* path);
     // Writes the problem as a MATLAB script named by the first token of
-    // name + ".m"; code 23 when the file cannot be created.
+    // name + ".m"; code 23 when the file cannot be created or not be written
+    // in full (the partial file is removed).
     void write_matlab_format(const char* name);
     // Writes a labelled text dump to the file named exactly name; code 23
-    // when it cannot be created.
+    // when it cannot be created or not be written in full (as above).
     void write_problem(const char* name);
 
     // ---------------- MPS reader ----------------
