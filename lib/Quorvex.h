@@ -220,6 +220,20 @@ public:
                         MatrixQuorvex* L);
     void check_input_problem_and_compute_dimensions();
     void check_sameN();
+    // Checks the data a solve reads: every index of every block and linking
+    // matrix within its matrix (row 12, column 11), no NaN or infinite
+    // matrix value, cost or side where a finite one is needed (53), no empty
+    // box (l > u, a lower bound at infinity, a negative upper bound in the
+    // standard form: 54) and no empty row (lhs > rhs, lhs at infinity: 59).
+    // An upper bound at or above inf means no bound; in the general form it
+    // is set to inf.
+    void check_problem_data();
+    // Refuses solver options that select nothing the solver has: a starting
+    // point (50), direction or regularization (51) or dy method (52) outside
+    // its enumeration, and an infinity value that is not positive (53).
+    void check_options();
+    // The checks run first by minimize: options, then data.
+    void min_check_input();
 
     // ---------------- names and standard form ----------------
     // Name arrays follow the numbering before any conversion. A null argument
@@ -262,17 +276,20 @@ public:
     // ---------------- native, MATLAB and dump formats ----------------
     // Writes the problem to the native file named by the first token of
     // name + ".dat" (the whole name goes into the file); code 22 for a
-    // NONLINEAR objective, 23 when the file cannot be created.
+    // NONLINEAR objective, 23 when the file cannot be created or not be
+    // written in full (the partial file is removed).
     void write_Quorvex_format(const char* name);
     // Replaces the problem by the one in the native file at path (no suffix
     // added): code 24 when it cannot be opened, 25 with the line for a
-    // malformed file; the matrices read belong to the object.
+    // malformed file or a declared count that the file cannot hold; the
+    // matrices read belong to the object.
     void read_Quorvex_format(const char* path);
     // Writes the problem as a MATLAB script named by the first token of
-    // name + ".m"; code 23 when the file cannot be created.
+    // name + ".m"; code 23 when the file cannot be created or not be written
+    // in full (the partial file is removed).
     void write_matlab_format(const char* name);
     // Writes a labelled text dump to the file named exactly name; code 23
-    // when it cannot be created.
+    // when it cannot be created or not be written in full (as above).
     void write_problem(const char* name);
 
     // ---------------- MPS reader ----------------

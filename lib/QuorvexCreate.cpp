@@ -8,11 +8,14 @@
 // option to its default. check_sameN tests that a block matrix shared by all
 // blocks sees the same constraint types in every block, since the
 // conversion to the standard form edits it once, with block 0's sides.
+// check_problem_data, run when a solve starts (the caller fills matrices and
+// vectors after creation), checks every index and value the solve reads.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 14 to 19, 56 and
-// 57; sizes whose totals do not fit in an int raise the standard allocation
+// 57, and for the data 11, 12, 53, 54 and 59; sizes whose totals do not fit in an int raise the standard allocation
 // failure, like allocations do. create_problem leaves a partly built content
 // to the next release; the constructors release it and throw on.
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -23,6 +26,70 @@
 using quorvex::checked_size;
 
 namespace {
+
+// ---------------- data checks before a solve ----------------
+
+void need(bool ok, TYPE_ERROR code, int line) {
+    if (!ok) throw ExceptionQuorvex(code, "Quorvex", line);
+}
+
+void check_finite(const double* v, long long len) {
+    if (v == nullptr) return;
+    for (long long i = 0; i < len; ++i) need(std::isfinite(v[i]), ERR_INFINITE_RHS, __LINE__);
+}
+
+// Indices within [0, bound): rows raise 12, columns 11.
+void check_indices(const int* index, int len, int bound, TYPE_ERROR code) {
+    for (int p = 0; p < len; ++p) need(index[p] >= 0 && index[p] < bound, code, __LINE__);
+}
+
+// Starts of a packed form: from 0, nondecreasing, ending at nz.
+void check_starts(const int* start, int count, int nz, TYPE_ERROR code) {
+    need(start[0] == 0 && start[count] == nz, code, __LINE__);
+    for (int i = 0; i < count; ++i) need(start[i] <= start[i + 1], code, __LINE__);
+}
+
+// Every index and value of one block or linking matrix, in each form it holds.
+void check_matrix(const MatrixQuorvex& M) {
+    need(M.m >= 0, ERR_ROWS_OUT_OF_RANGE, __LINE__);
+    need(M.n >= 0, ERR_COLUMN_OUT_OF_RANGE, __LINE__);
+    switch (M.type) {
+        case GENERAL:
+            need(M.nz >= 0, ERR_COLUMN_OUT_OF_RANGE, __LINE__);
+            if (M.is_ija) {
+                check_indices(M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE);
+                check_indices(M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE);
+            }
+            if (M.is_rowwise) {
+                check_starts(M.inirowa, M.m, M.nz, ERR_ROWS_OUT_OF_RANGE);
+                check_indices(M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE);
+            }
+            if (M.is_colwise) {
+                check_starts(M.inicola, M.n, M.nz, ERR_COLUMN_OUT_OF_RANGE);
+                check_indices(M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE);
+            }
+            if (M.is_ija || M.is_rowwise || M.is_colwise) check_finite(M.a, M.nz);
+            break;
+        case NETWORK:  // arcs join nodes; node num_nodes - 1 has no row
+            check_indices(M.src_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE);
+            check_indices(M.dst_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE);
+            break;
+        case DIAGONAL: check_finite(M.diag1, M.m); break;
+        case DIAG_DIAG:
+            check_finite(M.diag1, M.m);
+            check_finite(M.diag2, M.m);
+            break;
+        case DENSE_DIAG_DIAG: {
+            check_finite(M.dense, static_cast<long long>(M.m) * M.num_dense_cols);
+            check_finite(M.diag1_vec, M.m);
+            check_finite(M.diag2_vec, M.m);
+            const double scalars[] = {M.diag1_scalar, M.diag2_scalar};
+            check_finite(scalars, 2);
+            break;
+        }
+        default: break;  // IDENTITY, IDTY_IDTY, SPLITTING: no data
+    }
+}
 
 double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
 
@@ -251,4 +318,41 @@ void Quorvex::check_sameN() {
     }
     delete[] free_count;
     delete[] free_row;
+}
+
+void Quorvex::check_problem_data() {
+    // matrices: a shared one once
+    const int numN = sameN ? 1 : numBlocks;
+    for (int b = 0; b < numN; ++b) check_matrix(N[b]);
+    if (L != nullptr) {
+        const int numL = sameL ? 1 : numBlocks;
+        for (int b = 0; b < numL; ++b) check_matrix(L[b]);
+    }
+
+    // costs
+    check_finite(c, c != nullptr ? numVars : 0);
+    check_finite(q, q != nullptr ? numVars : 0);
+
+    // bounds: NaN and -infinity are no bound; an upper bound at or above inf
+    // is none
+    const double* lower = instdForm ? nullptr : l;
+    const double* lower_side = instdForm ? nullptr : lhs;
+    for (int j = 0; j < numVars; ++j) {
+        need(!std::isnan(u[j]) && u[j] != -HUGE_VAL, ERR_INFINITE_RHS, __LINE__);
+        if (lower == nullptr) {
+            need(u[j] >= 0.0, ERR_NONPOSITIVE_SLACK, __LINE__);
+            continue;
+        }
+        need(std::isfinite(lower[j]), ERR_INFINITE_RHS, __LINE__);
+        if (u[j] > inf) u[j] = inf;
+        need(lower[j] < inf && lower[j] <= u[j], ERR_NONPOSITIVE_SLACK, __LINE__);
+    }
+
+    // sides: rhs at or above inf is the solver's or the conversion's case
+    for (int i = 0; i < numCons; ++i) {
+        need(!std::isnan(rhs[i]) && rhs[i] != -HUGE_VAL, ERR_INFINITE_RHS, __LINE__);
+        if (lower_side == nullptr) continue;
+        need(std::isfinite(lower_side[i]), ERR_INFINITE_RHS, __LINE__);
+        need(lower_side[i] < inf && lower_side[i] <= rhs[i], ERR_SPLITTING_LHS_RHS, __LINE__);
+    }
 }

@@ -8,7 +8,7 @@
 // the problem was converted to the standard form).
 //
 // The file name is used unchanged. Failure: code 23 when the file cannot be
-// created; errors of the objective callback pass through after the
+// created or not be written in full (a partial file is removed); errors of the objective callback pass through after the
 // evaluation's temporary vectors are freed; what was written stays. The
 // matrices are printed as they are held, never converted.
 #include <exception>
@@ -116,5 +116,5 @@ void Quorvex::write_problem(const char* name) {
     out << "\nUpper constraint limits, including linking constraints limits:\n";
     write_values(out, rhs, numCons);
     out << '\n';
-    out.close();
+    quorvex::close_output_file(out, name);
 }

@@ -10,7 +10,8 @@
 // without linking matrices gets linking matrices with no rows. A NONLINEAR
 // objective is written as type 2 with its constant and no cost vectors.
 //
-// Failure: code 23 when the file cannot be created; conversion errors pass
+// Failure: code 23 when the file cannot be created or not be written in
+// full (a partial file is removed); conversion errors pass
 // through and leave the part written so far. The writer only adds the
 // packed row-wise form to the blocks.
 #include <fstream>
@@ -86,7 +87,8 @@ void write_pairs(std::ofstream& out, const char* open, const double* lo, const d
 
 void Quorvex::write_matlab_format(const char* name) {
     std::ofstream out;
-    quorvex::open_output_file(out, quorvex::output_file_name(name, ".m"));
+    const std::string file = quorvex::output_file_name(name, ".m");
+    quorvex::open_output_file(out, file);
 
     // flags
     out << "%Problem " << name << " generated with write_matlab_format\n";
@@ -153,5 +155,5 @@ void Quorvex::write_matlab_format(const char* name) {
         out << "%left-hand-side and right-hand-side bounds of constraints\n";
         write_pairs(out, "lhs_rhs= [ ", lhs, rhs, numCons);
     }
-    out.close();
+    quorvex::close_output_file(out, file);
 }

@@ -11,13 +11,16 @@
 // problem without linking matrices as linking records with no rows.
 //
 // The writer refuses a NONLINEAR objective (code 22) and raises 23 when the
-// file cannot be created; it only adds the packed row-wise form to the
+// file cannot be created or not be written in full (a partial file is
+// removed); it only adds the packed row-wise form to the
 // blocks. The reader replaces the object's problem: 24 when the file cannot
 // be opened, 25 with the path and the line for a missing, short, mistyped or
-// over-long data line, a negative matrix size or an entry outside its
-// matrix; then the validation's codes. On any failure what was read stays in
+// over-long data line, a negative matrix size, an entry outside its
+// matrix, or a declared count that the rest of the file cannot hold or the
+// memory cannot take; then the validation's codes. On any failure what was read stays in
 // the object, which owns it, until the next release.
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -58,7 +61,11 @@ void write_empty_record(std::ofstream& out, int ncols) {
 // stream: the expected values in order, then nothing but white space.
 class NativeLines {
 public:
-    NativeLines(std::ifstream& in, const char* path) : in_(in), path_(path) {}
+    NativeLines(std::ifstream& in, const char* path) : in_(in), path_(path) {
+        in_.seekg(0, std::ios::end);
+        size_ = static_cast<long long>(in_.tellg());
+        in_.seekg(0, std::ios::beg);
+    }
 
     template <class... T>
     void read(T&... values) {
@@ -73,10 +80,20 @@ public:
         throw ExceptionQuorvex(ERR_NATIVE_FORMAT, path_, count_);
     }
 
+    // Fails at the current line when `count` more data lines cannot fit in
+    // the bytes left (each takes at least one), so that a declared count
+    // never sizes an array beyond what the file can fill.
+    void expect_room(long long count) {
+        if (count <= 0) return;
+        const long long pos = in_.good() ? static_cast<long long>(in_.tellg()) : size_;
+        if (count > size_ - pos) fail();
+    }
+
 private:
     std::ifstream& in_;
     std::string path_;
     int count_ = 0;  // lines read so far, comments included
+    long long size_ = 0;  // bytes in the file
     std::string line_;
     std::string extra_;
     std::istringstream fields_;
@@ -87,6 +104,7 @@ void read_matrix_record(NativeLines& lines, MatrixQuorvex& M) {
     int m = 0, n = 0, nz = 0;
     lines.read(m, n, nz);
     if (m < 0 || n < 0 || nz < 0) lines.fail();
+    lines.expect_room(nz);
     int* irowa = nullptr;
     int* icola = nullptr;
     double* a = nullptr;
@@ -104,6 +122,7 @@ void read_matrix_record(NativeLines& lines, MatrixQuorvex& M) {
 void read_matrix_array(NativeLines& lines, bool shared, int numBlocks,
                        MatrixQuorvex*& stored) {
     const int count = shared ? 1 : (numBlocks > 0 ? numBlocks : 0);
+    if (numBlocks >= 1) lines.expect_room(count);
     stored = new MatrixQuorvex[count];
     if (numBlocks >= 1)
         for (int b = 0; b < count; ++b) read_matrix_record(lines, stored[b]);
@@ -122,7 +141,8 @@ bool myGetLine(std::ifstream& in, std::string& line, int& lineCount) {
 void Quorvex::write_Quorvex_format(const char* name) {
     if (typeobj == NONLINEAR) QUORVEX_THROW(ERR_NONLINEAR_MPS, "Quorvex");
     std::ofstream out;
-    quorvex::open_output_file(out, quorvex::output_file_name(name, ".dat"));
+    const std::string file = quorvex::output_file_name(name, ".dat");
+    quorvex::open_output_file(out, file);
 
     // flags
     out << "#Problem " << name << " generated with writeQuorvexformat\n";
@@ -173,7 +193,7 @@ void Quorvex::write_Quorvex_format(const char* name) {
         out << "#left-hand-side and right-hand-side bounds of constraints\n";
         for (int i = 0; i < numCons; ++i) out << lhs[i] << ' ' << rhs[i] << '\n';
     }
-    out.close();
+    quorvex::close_output_file(out, file);
 }
 
 void Quorvex::read_Quorvex_format(const char* path) {
@@ -193,41 +213,52 @@ void Quorvex::read_Quorvex_format(const char* path) {
     lines.read(type);
     typeobj = type == 1 ? QUADRATIC : (type == 2 ? NONLINEAR : LINEAR);
     lines.read(numBlocks);
+    // The offsets take one entry per block: a count beyond the bytes left
+    // cannot describe a problem of this file.
+    lines.expect_room(numBlocks);
 
-    // block and linking matrices, owned by the object as soon as allocated
-    lines.read(flag);
-    sameN = flag;
-    read_matrix_array(lines, sameN, numBlocks, N);
-    lines.read(flag);
-    sameL = flag;
-    read_matrix_array(lines, sameL, numBlocks, L);
+    // A count that still exceeds the memory fails as a format error of the
+    // line that declared it.
+    try {
+        // block and linking matrices, owned by the object as soon as allocated
+        lines.read(flag);
+        sameN = flag;
+        read_matrix_array(lines, sameN, numBlocks, N);
+        lines.read(flag);
+        sameL = flag;
+        read_matrix_array(lines, sameL, numBlocks, L);
 
-    check_input_problem_and_compute_dimensions();
+        check_input_problem_and_compute_dimensions();
+        const bool costs = typeobj == LINEAR || typeobj == QUADRATIC;
+        lines.expect_room((costs ? 1LL + numVars : 0LL) + numVars + numCons);
 
-    // costs
-    if (typeobj == LINEAR) {
-        c = new double[numVars];
-        lines.read(constantFObj);
-        for (int i = 0; i < numVars; ++i) lines.read(c[i]);
-    } else if (typeobj == QUADRATIC) {
-        c = new double[numVars];
-        q = new double[numVars];
-        lines.read(constantFObj);
-        for (int i = 0; i < numVars; ++i) lines.read(c[i], q[i]);
-    }
+        // costs
+        if (typeobj == LINEAR) {
+            c = new double[numVars];
+            lines.read(constantFObj);
+            for (int i = 0; i < numVars; ++i) lines.read(c[i]);
+        } else if (typeobj == QUADRATIC) {
+            c = new double[numVars];
+            q = new double[numVars];
+            lines.read(constantFObj);
+            for (int i = 0; i < numVars; ++i) lines.read(c[i], q[i]);
+        }
 
-    // bounds and sides
-    if (instdForm) {
-        u = new double[numVars];
-        for (int i = 0; i < numVars; ++i) lines.read(u[i]);
-        rhs = new double[numCons];
-        for (int i = 0; i < numCons; ++i) lines.read(rhs[i]);
-    } else {
-        l = new double[numVars];
-        u = new double[numVars];
-        for (int i = 0; i < numVars; ++i) lines.read(l[i], u[i]);
-        lhs = new double[numCons];
-        rhs = new double[numCons];
-        for (int i = 0; i < numCons; ++i) lines.read(lhs[i], rhs[i]);
+        // bounds and sides
+        if (instdForm) {
+            u = new double[numVars];
+            for (int i = 0; i < numVars; ++i) lines.read(u[i]);
+            rhs = new double[numCons];
+            for (int i = 0; i < numCons; ++i) lines.read(rhs[i]);
+        } else {
+            l = new double[numVars];
+            u = new double[numVars];
+            for (int i = 0; i < numVars; ++i) lines.read(l[i], u[i]);
+            lhs = new double[numCons];
+            rhs = new double[numCons];
+            for (int i = 0; i < numCons; ++i) lines.read(lhs[i], rhs[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        lines.fail();
     }
 }

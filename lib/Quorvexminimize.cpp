@@ -121,6 +121,7 @@ bool Quorvex::min_optimal_point() {
 }
 
 int Quorvex::minimize() {
+    min_check_input();
     // ---- setup ----
     IPit = 0;
     CGit = 0;

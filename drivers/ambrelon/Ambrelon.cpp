@@ -4,15 +4,17 @@
 // Command line: -ElectricEsc F T M S, then solver options (name, value).
 // Draws one random instance (srand(50), so equal sizes give equal
 // instances): first stage the capacity of each technology, one block per
-// scenario with the generation of each technology in each demand mode. The
-// S scenario blocks are tied by one splitting linking matrix that equates
-// the capacity copies of consecutive blocks. The problem is built in
-// standard form, written to "Ambrelon.mps", solved, and its counters and
-// objectives printed. Usage errors end with status 255; errors of the
-// library are not caught and end the process.
+// scenario with the generation of each technology in each demand mode. The S
+// scenario blocks are tied by one splitting linking matrix that equates the
+// capacity copies of consecutive blocks. The problem is built in standard
+// form, written to "Ambrelon.mps", solved, and its counters and objectives
+// printed. Usage errors end with status 255; a library error or an exhausted
+// heap prints its message on standard error and ends with status 1.
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "CommandLine.h"
 #include "ElectricGenerators.h"
@@ -35,9 +37,8 @@ void fill_block(MatrixQuorvex& block, int m, int n, int nz, const int* rows, con
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run; library errors propagate to main.
+int run_ambrelon(int argc, char** argv) {
     // ---- command line ----
     usage_if_too_few_words(ELECTRIC_FAMILY, argc);
     int outIdx = -1, mpsIdx = -1;
@@ -70,27 +71,27 @@ int main(int argc, char** argv) {
     std::cout << "1stStage= " << T << std::endl;
 
     // ---- data, drawn in a fixed order ----
-    int* rows1 = new int[nz0];
-    int* cols1 = new int[nz0];
-    int* vals1 = new int[nz0];
-    int* rows2 = new int[nzOther];
-    int* cols2 = new int[nzOther];
-    int* vals2 = new int[nzOther];
-    double* invest = new double[T];
-    double* prod = new double[T * M];
-    double* cost = new double[blockVars];
-    double* demand = new double[blockRows + linkRows];
+    // The arrays are owned here and released on every way out.
+    std::vector<int> rows1(nz0), cols1(nz0), vals1(nz0);
+    std::vector<int> rows2(nzOther), cols2(nzOther), vals2(nzOther);
+    std::vector<double> investStore(T), prodStore(static_cast<size_t>(T) * M);
+    std::vector<double> costStore(blockVars);
+    std::vector<double> demandStore(static_cast<size_t>(blockRows) + linkRows);
+    double* invest = investStore.data();
+    double* prod = prodStore.data();
+    double* cost = costStore.data();
+    double* demand = demandStore.data();
 
-    crearN1_MINCAP(T, rows1, cols1, vals1);
-    crearN1_BUDGET(T, rows1, cols1, vals1);
-    crearN1_VarX(T, F, rows1, cols1, vals1);
-    crearN1_VarYa(T, M, F, rows1, cols1, vals1);
-    crearN1_VarYb(T, M, F, rows1, cols1, vals1);
-    crearN1_holguras(T, M, F, rows1, cols1, vals1);
-    crearN2_VarX(T, rows2, cols2, vals2);
-    crearN2_VarYa(T, M, rows2, cols2, vals2);
-    crearN2_VarYb(T, M, rows2, cols2, vals2);
-    crearN2_holguras(T, M, rows2, cols2, vals2);
+    crearN1_MINCAP(T, rows1.data(), cols1.data(), vals1.data());
+    crearN1_BUDGET(T, rows1.data(), cols1.data(), vals1.data());
+    crearN1_VarX(T, F, rows1.data(), cols1.data(), vals1.data());
+    crearN1_VarYa(T, M, F, rows1.data(), cols1.data(), vals1.data());
+    crearN1_VarYb(T, M, F, rows1.data(), cols1.data(), vals1.data());
+    crearN1_holguras(T, M, F, rows1.data(), cols1.data(), vals1.data());
+    crearN2_VarX(T, rows2.data(), cols2.data(), vals2.data());
+    crearN2_VarYa(T, M, rows2.data(), cols2.data(), vals2.data());
+    crearN2_VarYb(T, M, rows2.data(), cols2.data(), vals2.data());
+    crearN2_holguras(T, M, rows2.data(), cols2.data(), vals2.data());
 
     createInvestment(T, invest);
     createProductionCost(T, M, prod);
@@ -98,19 +99,21 @@ int main(int argc, char** argv) {
     createDemand(T, M, S, F, rows0, rowsOther, blockRows, linkRows, demand);
 
     // ---- blocks and the splitting linking matrix ----
-    MatrixQuorvex* N = new MatrixQuorvex[S];
-    fill_block(N[0], rows0, cols0, nz0, rows1, cols1, vals1);
-    for (int b = 1; b < S; ++b) fill_block(N[b], rowsOther, colsOther, nzOther, rows2, cols2, vals2);
+    std::unique_ptr<MatrixQuorvex[]> N(new MatrixQuorvex[S]);
+    fill_block(N[0], rows0, cols0, nz0, rows1.data(), cols1.data(), vals1.data());
+    for (int b = 1; b < S; ++b)
+        fill_block(N[b], rowsOther, colsOther, nzOther, rows2.data(), cols2.data(), vals2.data());
 
-    MatrixQuorvex* L = new MatrixQuorvex[1];
+    std::unique_ptr<MatrixQuorvex[]> L(new MatrixQuorvex[1]);
     std::cout << "Splitting format" << std::endl;
     L[0].create_splitting_matrix(S, 0, T - 1);
 
     // ---- the problem in standard form ----
-    Quorvex* problem = new Quorvex();
+    // Declared after the blocks, so released before them.
+    std::unique_ptr<Quorvex> problem(new Quorvex());
     double *c = nullptr, *q = nullptr, *u = nullptr, *b = nullptr;
-    problem->create_problem(Quorvex::QUADRATIC, c, q, nullptr, nullptr, u, b, S, false, N, true,
-                            L);
+    problem->create_problem(Quorvex::QUADRATIC, c, q, nullptr, nullptr, u, b, S, false, N.get(),
+                            true, L.get());
 
     // First-stage costs stay whole; the scenario costs are weighted by the
     // scenario probability 1/S. The quadratic term is 2 on the first stage
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < blockRows + linkRows; ++i) b[i] = demand[i];
 
-    read_options_Quorvex(problem, argc, argv, ELECTRIC_FAMILY);
+    read_options_Quorvex(problem.get(), argc, argv, ELECTRIC_FAMILY);
     problem->write_mps("Ambrelon");
 
     // The spectral-radius estimate is always shown, whatever the options say.
@@ -146,19 +149,9 @@ int main(int argc, char** argv) {
     const std::clock_t after = std::clock();
     print_run_results(*problem, before, after);
 
-    // ---- clean-up: the blocks outlive the problem's use of them ----
-    delete[] rows1;
-    delete[] cols1;
-    delete[] vals1;
-    delete[] rows2;
-    delete[] cols2;
-    delete[] vals2;
-    delete[] invest;
-    delete[] prod;
-    delete[] cost;
-    delete[] demand;
-    delete[] N;
-    delete[] L;
-    delete problem;
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_reporting_errors(run_ambrelon, argc, argv); }

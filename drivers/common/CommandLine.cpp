@@ -9,10 +9,13 @@
 // status 255; they write to standard error, then the help to standard output.
 #include "CommandLine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 const DriverFamily ELECTRIC_FAMILY = {
     "-ElectricEsc",
@@ -54,61 +57,88 @@ struct OptionValue {
     char character;
 };
 
+// Ranges of the values: a value read but outside its option's range is a
+// usage error like an unreadable one.
+bool any_value(const OptionValue&) { return true; }
+bool a_number(const OptionValue& v) { return !std::isnan(v.real); }
+bool positive_number(const OptionValue& v) { return v.real > 0.0; }
+bool count(const OptionValue& v) { return v.integer >= 0; }
+bool at_least_one(const OptionValue& v) { return v.integer >= 1; }
+template <int LAST>
+bool enumerator(const OptionValue& v) {
+    return v.integer >= 0 && v.integer <= LAST;
+}
+
 struct SolverOption {
     const char* name;
     Conversion conversion;
     void (*store)(Quorvex& p, const OptionValue& v);
     const char* helpLine;
     const char* helpText;
+    bool (*valid)(const OptionValue& v);
 };
 
 // The solver options, in the order the reader compares them.
 const SolverOption SOLVER_OPTIONS[] = {
     {"-inf", REAL, [](Quorvex& p, const OptionValue& v) { p.inf = v.real; },
-     "-inf {value}", "Set infinity value to be considered"},
+     "-inf {value}", "Set infinity value to be considered",
+     positive_number},
     {"-m_pw_prec", INTEGER, [](Quorvex& p, const OptionValue& v) { p.m_pw_prec = v.integer; },
      "-m_pw_prec {value}",
      "Set number of terms used as preconditioner of the power series expansion of "
-     "(D-C'*B^{-1}*B)^{-1}"},
+     "(D-C'*B^{-1}*B)^{-1}",
+     count},
     {"-sigma", REAL, [](Quorvex& p, const OptionValue& v) { p.sigma = v.real; },
-     "-sigma {value}", "Set reduction of the centrality parameter at each IP iteration"},
+     "-sigma {value}", "Set reduction of the centrality parameter at each IP iteration",
+     a_number},
     {"-rho", REAL, [](Quorvex& p, const OptionValue& v) { p.rho = v.real; },
      "-rho {value}",
      "Set reduction of the step-length for the primal and dual variables at each IP "
-     "iteration"},
+     "iteration",
+     a_number},
     {"-optim_gap", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_gap = v.real; },
-     "-optim_gap {value}", "Set optimality gap tolerance"},
+     "-optim_gap {value}", "Set optimality gap tolerance",
+     a_number},
     {"-optim_pfeas", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_pfeas = v.real; },
-     "-optim_pfeas {value}", "Set primal feasibility tolerance"},
+     "-optim_pfeas {value}", "Set primal feasibility tolerance",
+     a_number},
     {"-optim_dfeas", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_dfeas = v.real; },
-     "-optim_dfeas {value}", "Set dual feasibility tolerance"},
+     "-optim_dfeas {value}", "Set dual feasibility tolerance",
+     a_number},
     {"-output_freq", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.output_freq = v.integer; },
      "-output_freq {value}",
-     "Set output information lines will be printed each output_freq IP iterations"},
+     "Set output information lines will be printed each output_freq IP iterations",
+     count},
     {"-output", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.output = static_cast<Quorvex::TYPE_OUTPUT>(v.integer);
      },
      "-output {value}",
-     "Set type of output. Can take the values: 0= NONE, 1= SCREEN, 2= FILE, 3=BOTH"},
+     "Set type of output. Can take the values: 0= NONE, 1= SCREEN, 2= FILE, 3=BOTH",
+     enumerator<Quorvex::BOTH>},
     {"-maxiter", INTEGER, [](Quorvex& p, const OptionValue& v) { p.maxiter = v.integer; },
-     "-maxiter {value}", "Set maximum number of IP iterations"},
+     "-maxiter {value}", "Set maximum number of IP iterations",
+     count},
     {"-min_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.min_pcgtol = v.real; },
-     "-min_pcgtol {value}", "Set minimum tolerance for the conjugate gradient"},
+     "-min_pcgtol {value}", "Set minimum tolerance for the conjugate gradient",
+     a_number},
     {"-red_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.red_pcgtol = v.real; },
-     "-red_pcgtol {value}", "Set reduction of pcg_tol at each IP iteration"},
+     "-red_pcgtol {value}", "Set reduction of pcg_tol at each IP iteration",
+     a_number},
     {"-init_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.init_pcgtol = v.real; },
      "-init_pcgtol {value}",
      "Set initial tolerance for the conjugate gradient (by default PCG_TOL_LIN if linear "
-     "problem, PCG_TOL_QUAD if quadratic or -convex- nonlinear)"},
+     "problem, PCG_TOL_QUAD if quadratic or -convex- nonlinear)",
+     a_number},
     {"-type_start_point", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_start_point = static_cast<Quorvex::TYPE_START_POINT>(v.integer);
      },
      "-type_start_point {value}",
      "Set how starting point is computed. Can take the values: 0= SIMPLE, 1= "
-     "QUAD_EQCONS_PROB"},
+     "QUAD_EQCONS_PROB",
+     enumerator<Quorvex::QUAD_EQCONS_PROB>},
     {"-type_comp_dy", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(v.integer);
@@ -116,74 +146,91 @@ const SolverOption SOLVER_OPTIONS[] = {
      "-type_comp_dy {value}",
      "Set how dy direction is computed. Can take the values: 0= CHOL_PWRS_PCG, 1= FULL_CHOL, "
      "2= HYBRID_PCG, 3= CHOL_THETA0_PCG, 4= PWRS_THETA0_PCG, 5=THETA0_PWRS_PCG, "
-     "6=AUT_PWRSTHETA0_PCG, 7=DYN_PWRSTHETA0_PCG"},
+     "6=AUT_PWRSTHETA0_PCG, 7=DYN_PWRSTHETA0_PCG",
+     enumerator<Quorvex::DYN_PWRSTHETA0_PCG>},
     {"-type_direction", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_direction = static_cast<Quorvex::TYPE_DIRECTION>(v.integer);
      },
      "-type_direction {value}",
      "Set which direction is computed. Can take the values: 0= NEWTON, 1= SECOND_ORDER, 2= "
-     "AUTOMATIC"},
+     "AUTOMATIC",
+     enumerator<Quorvex::AUTOMATIC>},
     {"-deactivateLnk", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.deactivateLnk = v.integer != 0; },
-     "-deactivateLnk {value}", "Set flag on deactivation of linking"},
+     "-deactivateLnk {value}", "Set flag on deactivation of linking",
+     any_value},
     {"-type_reg", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_reg = static_cast<Quorvex::TYPE_REG>(v.integer);
      },
      "-type_reg {value}",
      "Set type of regularization performed. Can take the values: 0=NO_REG, 1= QUAD_REG, 2= "
-     "PROX_REG"},
+     "PROX_REG",
+     enumerator<Quorvex::PROX_REG>},
     {"-factor_reg", REAL, [](Quorvex& p, const OptionValue& v) { p.factor_reg = v.real; },
-     "-factor_reg {value}", "Set initial value for regularization term"},
+     "-factor_reg {value}", "Set initial value for regularization term",
+     a_number},
     {"-show_specrad", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.show_specrad = v.character == 'y'; },
      "-show_specrad {y/n}",
-     "Whether estimation of spectral radius by Ritz values is shown at each IP iteration"},
+     "Whether estimation of spectral radius by Ritz values is shown at each IP iteration",
+     any_value},
     {"-show_princ_angles", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.show_princ_angles = v.character == 'y'; },
      "-show_princ_angles {y/n}",
-     "Whether average principal angles between L and N are shown when computed"},
+     "Whether average principal angles between L and N are shown when computed",
+     any_value},
     {"-threshold_angle", REAL,
      [](Quorvex& p, const OptionValue& v) { p.threshold_angle = v.real; },
      "-threshold_angle {value}",
-     "Set threshold principal angle to switch between PWRS and THETA0 preconditioners"},
+     "Set threshold principal angle to switch between PWRS and THETA0 preconditioners",
+     a_number},
     {"-threshold_specrad", REAL,
      [](Quorvex& p, const OptionValue& v) { p.threshold_specrad = v.real; },
      "-threshold_specrad {value}",
-     "Set threshold spectral radius to switch between PWRS and THETA0 preconditioners"},
+     "Set threshold spectral radius to switch between PWRS and THETA0 preconditioners",
+     a_number},
     {"-it_Theta0PWRS", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.it_Theta0PWRS = v.integer; },
      "-it_Theta0PWRS {value}",
-     "Set number of iterations between checks to switch between PWRS and THETA0"},
+     "Set number of iterations between checks to switch between PWRS and THETA0",
+     count},
     {"-type_comp_angle", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_comp_angle = static_cast<Quorvex::TYPE_COMP_ANGLE>(v.integer);
      },
      "-type_comp_angle {value}",
-     "Set how principal angles are computed. Possible values are: 0= LINEARCOMB, 1= AVERAGE"},
+     "Set how principal angles are computed. Possible values are: 0= LINEARCOMB, 1= AVERAGE",
+     enumerator<Quorvex::AVERAGE>},
     {"-gap_changeChol", REAL,
      [](Quorvex& p, const OptionValue& v) { p.gap_changeChol = v.real; },
-     "-gap_changeChol {value}", "Change to Cholesky if duality gap below this value"},
+     "-gap_changeChol {value}", "Change to Cholesky if duality gap below this value",
+     a_number},
     {"-zero_pivots", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.zero_pivots = v.integer; },
-     "-zero_pivots {value}", "Max number of zero pivots allowed in Cholesky factorization"},
+     "-zero_pivots {value}", "Max number of zero pivots allowed in Cholesky factorization",
+     count},
     {"-show_zero_pivots", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.show_zero_pivots = v.character == 'y'; },
-     "-show_zero_pivots {y/n}", "Show_zero_pivots at each IP iteration"},
+     "-show_zero_pivots {y/n}", "Show_zero_pivots at each IP iteration",
+     any_value},
     {"-stop_if_PCG_fails", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.stop_if_PCG_fails = v.character == 'y'; },
      "-stop_if_PCG_fails {y/n}",
-     "If PCG fails stop, do not switch to Cholesky, useful if instance is large"},
+     "If PCG fails stop, do not switch to Cholesky, useful if instance is large",
+     any_value},
     {"-freevars", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.freevars = static_cast<Quorvex::TYPE_FREEVARS>(v.integer);
      },
-     "-freevars {0/1}", "How to deal with free variables: 0=SPLIT , 1=REGULARIZE"},
+     "-freevars {0/1}", "How to deal with free variables: 0=SPLIT , 1=REGULARIZE",
+     enumerator<Quorvex::REGULARIZE>},
     {"-threads", INTEGER, [](Quorvex& p, const OptionValue& v) { p.threads = v.integer; },
      "-threads n ",
      "Set number of threads (by default 1; if n<=1, 1; otherwise min{n,max number of "
-     "threads})"},
+     "threads})",
+     at_least_one},
 };
 
 // The driver options: accepted and checked by the scan, skipped by the reader.
@@ -330,6 +377,7 @@ void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverF
         if (opt != nullptr) {
             OptionValue read{};
             if (value != nullptr && read_value(opt->conversion, value, read)) {
+                if (!opt->valid(read)) usage_exit(READER_USAGE, nullptr, family);
                 opt->store(*problem, read);
                 continue;
             }
@@ -338,4 +386,23 @@ void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverF
             continue;
         usage_exit(READER_USAGE, nullptr, family);
     }
+}
+
+int run_reporting_errors(int (*work)(int argc, char** argv), int argc, char** argv) {
+    const char* message = nullptr;
+    const ExceptionQuorvex out_of_memory(ERR_OUT_OF_MEMORY);
+    try {
+        return work(argc, argv);
+    } catch (const ExceptionQuorvex& e) {
+        std::cout << std::flush;
+        std::cerr << e.what() << std::endl;
+        return ERROR_EXIT_STATUS;
+    } catch (const std::bad_alloc&) {
+        message = out_of_memory.what();
+    } catch (const std::length_error&) {  // an array longer than any allocation
+        message = out_of_memory.what();
+    }
+    std::cout << std::flush;
+    std::cerr << message << std::endl;
+    return ERROR_EXIT_STATUS;
 }

@@ -60,10 +60,13 @@ void read_options_Quenbrick(int argc, char** argv, int& outIdx, int& mpsIdx, boo
                             int& numbermodesEd, int& Escenarios);
 
 // Stores the solver options given as pairs from word 6 on into problem (its
-// 31 option members only; values are stored as read, without range checks;
-// a name given twice takes its last value). The family's model keyword and
-// the driver options are skipped. An unknown name, or a solver option whose
-// value cannot be read, is a usage error.
+// 31 option members only; a name given twice takes its last value). The
+// family's model keyword and the driver options are skipped. An unknown
+// name, or a solver option whose value cannot be read or lies outside its
+// range, is a usage error. The ranges: each enumerated option one of its
+// enumerators, "-threads" at least 1, the other integer counts ("-maxiter",
+// "-m_pw_prec", "-output_freq", "-it_Theta0PWRS", "-zero_pivots") not
+// negative, "-inf" positive, no real value NaN.
 void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverFamily& family);
 
 // Writes the option help of the family on standard output and flushes it.
@@ -71,5 +74,13 @@ void write_options(const DriverFamily& family);
 
 // The usage error of the model scan: its usage text, then the help.
 [[noreturn]] void usage_error_model_scan(const DriverFamily& family);
+
+// Exit status of a run that a library error or an exhausted heap ended.
+constexpr int ERROR_EXIT_STATUS = 1;
+
+// Runs a program's work and returns its status; an ExceptionQuorvex or a
+// failed allocation writes its message and a newline on standard error
+// and gives ERROR_EXIT_STATUS.
+int run_reporting_errors(int (*work)(int argc, char** argv), int argc, char** argv);
 
 #endif

@@ -6,7 +6,7 @@
 // order, so it is the dual of exactly the instance that Ambrelon builds
 // from the same sizes. The run reads the command line, builds the dual in
 // general form, reads the solver options, writes it as MPS and prints the
-// result lines of an unsolved problem. Library errors are not caught.
+// result lines of an unsolved problem. Library errors propagate to the caller.
 #include "electric_dual.h"
 
 #include <climits>

@@ -110,7 +110,7 @@ using ElectricDual = DualInstance;
 // F, T, M, S and builds its dual into dual (which must be empty), writing
 // the program's progress lines from "Blocks= " on to out. The vectors are
 // filled with the object's default options (no option is read here).
-// Library errors are not caught.
+// Library errors propagate to the caller.
 void build_electric_dual(const ElectricDualVariant& variant, int F, int T, int M, int S,
                          std::ostream& out, ElectricDual& dual);
 

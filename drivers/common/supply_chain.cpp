@@ -6,13 +6,15 @@
 // The primal run builds the K identical blocks in triplet form, one
 // splitting linking matrix over the first-stage columns, the problem in
 // standard form, writes it as MPS, reads the solver options, solves and
-// prints the result lines. Library errors are not caught.
+// prints the result lines. Library errors propagate to the caller.
 #include "supply_chain.h"
 
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "CommandLine.h"
 #include "MatrixQuorvex.h"
@@ -250,24 +252,26 @@ int run_supply_chain_primal(const SupplyChainPrimal& variant, int argc, char** a
     t.nz1 = T + P * C + 2 * C;
     t.nz2 = sites;
     t.nz3 = sites + T;
-    t.rows1 = new int[t.nz1];
-    t.cols1 = new int[t.nz1];
-    t.vals1 = new int[t.nz1];
-    t.rows2 = new int[t.nz2];
-    t.cols2 = new int[t.nz2];
-    t.vals2 = new int[t.nz2];
-    t.rows3 = new int[t.nz3];
-    t.cols3 = new int[t.nz3];
-    t.vals3 = new int[t.nz3];
-    double* invest = new double[sites];
-    double* shortage = new double[C];
-    double* transport = new double[T];
-    double** cost = new double*[K];
-    double** demand = new double*[K];
+    // The arrays are owned here and released on every way out.
+    std::vector<int> rows1(t.nz1), cols1(t.nz1), vals1(t.nz1);
+    std::vector<int> rows2(t.nz2), cols2(t.nz2), vals2(t.nz2);
+    std::vector<int> rows3(t.nz3), cols3(t.nz3), vals3(t.nz3);
+    t.rows1 = rows1.data(), t.cols1 = cols1.data(), t.vals1 = vals1.data();
+    t.rows2 = rows2.data(), t.cols2 = cols2.data(), t.vals2 = vals2.data();
+    t.rows3 = rows3.data(), t.cols3 = cols3.data(), t.vals3 = vals3.data();
+    std::vector<double> investStore(sites), shortageStore(C), transportStore(T);
+    double* invest = investStore.data();
+    double* shortage = shortageStore.data();
+    double* transport = transportStore.data();
+    std::vector<std::vector<double>> costStore(K, std::vector<double>(blockCols, 0.0));
+    std::vector<std::vector<double>> demandStore(K, std::vector<double>(C, 0.0));
+    std::vector<double*> costRows(K), demandRows(K);
     for (int k = 0; k < K; ++k) {
-        cost[k] = new double[blockCols]();
-        demand[k] = new double[C]();
+        costRows[k] = costStore[k].data();
+        demandRows[k] = demandStore[k].data();
     }
+    double** cost = costRows.data();
+    double** demand = demandRows.data();
 
     createBalancePfacility(S, P, C, t.rows1, t.cols1, t.vals1, T);
     createDemandClientN(S, P, C, t.rows1, t.cols1, t.vals1, T, 2 * C);
@@ -281,17 +285,19 @@ int run_supply_chain_primal(const SupplyChainPrimal& variant, int argc, char** a
     createDemand(C, K, demand);
 
     // ---- K identical blocks and the splitting linking matrix ----
-    MatrixQuorvex* N = new MatrixQuorvex[K];
+    std::unique_ptr<MatrixQuorvex[]> N(new MatrixQuorvex[K]);
     for (int k = 0; k < K; ++k) fill_block(N[k], S, P, C, t);
 
-    MatrixQuorvex* L = new MatrixQuorvex[1];
+    std::unique_ptr<MatrixQuorvex[]> L(new MatrixQuorvex[1]);
     std::cout << "Splitting format" << std::endl;
     L[0].create_splitting_matrix(K, 0, firstStage - 1);
 
     // ---- the problem in standard form ----
-    Quorvex* problem = new Quorvex();
+    // Declared after the blocks, so released before them.
+    std::unique_ptr<Quorvex> problem(new Quorvex());
     double *c = nullptr, *q = nullptr, *u = nullptr, *b = nullptr;
-    problem->create_problem(variant.typeobj, c, q, nullptr, nullptr, u, b, K, true, N, true, L);
+    problem->create_problem(variant.typeobj, c, q, nullptr, nullptr, u, b, K, true, N.get(), true,
+                            L.get());
     const bool quadratic = variant.typeobj == Quorvex::QUADRATIC;
 
     // First-stage costs count once, in block 0; the scenario costs are
@@ -329,7 +335,7 @@ int run_supply_chain_primal(const SupplyChainPrimal& variant, int argc, char** a
     // on them.
     problem->write_mps(variant.mpsName);
 
-    read_options_Quorvex(problem, argc, argv, SUPPLY_CHAIN_FAMILY);
+    read_options_Quorvex(problem.get(), argc, argv, SUPPLY_CHAIN_FAMILY);
     problem->show_specrad = true;
 
     // ---- solve and report ----
@@ -339,27 +345,5 @@ int run_supply_chain_primal(const SupplyChainPrimal& variant, int argc, char** a
     const std::clock_t after = std::clock();
     print_run_results(*problem, before, after);
 
-    // ---- clean-up: the blocks outlive the problem's use of them ----
-    delete[] t.rows1;
-    delete[] t.cols1;
-    delete[] t.vals1;
-    delete[] t.rows2;
-    delete[] t.cols2;
-    delete[] t.vals2;
-    delete[] t.rows3;
-    delete[] t.cols3;
-    delete[] t.vals3;
-    delete[] invest;
-    delete[] shortage;
-    delete[] transport;
-    delete[] N;
-    delete[] L;
-    for (int k = 0; k < K; ++k) {
-        delete[] cost[k];
-        delete[] demand[k];
-    }
-    delete[] cost;
-    delete[] demand;
-    delete problem;
     return 0;
 }

@@ -6,7 +6,7 @@
 // order, so it is the dual of exactly the instance that the primal programs
 // build from the same sizes. The run checks the four bare sizes, builds the
 // dual in general form, writes it as MPS and prints the result lines of an
-// unsolved problem. Library errors are not caught.
+// unsolved problem. Library errors propagate to the caller.
 #include "supply_chain_dual.h"
 
 #include <climits>

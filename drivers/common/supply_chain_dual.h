@@ -113,7 +113,7 @@ using SupplyChainDual = DualInstance;
 
 // Seeds rand() with srand(50), draws the primal instance of supported sizes
 // S, P, C, K and builds its dual into dual (which must be empty), writing the
-// program's progress lines on out. Library errors are not caught.
+// program's progress lines on out. Library errors propagate to the caller.
 void build_supply_chain_dual(const SupplyChainDualVariant& variant, int S, int P, int C, int K,
                              std::ostream& out, SupplyChainDual& dual);
 

@@ -4,10 +4,16 @@
 // Command line: -ElectricDEsc F T M S, then solver options (name, value).
 // Draws the Ambrelon instance (srand(50)) and builds its dual in general
 // form with S + 2 blocks: the duals of the first-stage rows, one block per
-// scenario, and the copies of the capacities that carry the quadratic
-// term. Reads the solver options, writes the dual to "Feldspur.mps" and
-// prints the result lines without solving. Usage errors end with status
-// 255; library errors are not caught.
+// scenario, and the copies of the capacities that carry the quadratic term.
+// Reads the solver options, writes the dual to "Feldspur.mps" and prints the
+// result lines without solving. Usage errors end with status 255; a library
+// error or an exhausted heap prints its message on standard error and ends
+// with status 1.
+#include "CommandLine.h"
 #include "electric_dual.h"
 
-int main(int argc, char** argv) { return run_electric_dual(FELDSPUR_DUAL, argc, argv); }
+int main(int argc, char** argv) {
+    return run_reporting_errors(
+        [](int n, char** words) { return run_electric_dual(FELDSPUR_DUAL, n, words); },
+        argc, argv);
+}

@@ -6,8 +6,14 @@
 // instances): first stage which suppliers and facilities to open and the
 // capacity of every arc, one block per scenario with the flows and the
 // clients' shortages and surpluses. Writes it to "Tirvanis.mps", then reads
-// the solver options, solves and prints the counters and objectives.
-// Usage errors end with status 255; library errors are not caught.
+// the solver options, solves and prints the counters and objectives. Usage
+// errors end with status 255; a library error or an exhausted heap prints
+// its message on standard error and ends with status 1.
+#include "CommandLine.h"
 #include "supply_chain.h"
 
-int main(int argc, char** argv) { return run_supply_chain_primal(TIRVANIS_PRIMAL, argc, argv); }
+int main(int argc, char** argv) {
+    return run_reporting_errors(
+        [](int n, char** words) { return run_supply_chain_primal(TIRVANIS_PRIMAL, n, words); },
+        argc, argv);
+}

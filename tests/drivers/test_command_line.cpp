@@ -4,6 +4,7 @@
 // Ambrelon itself is run as a child process for its own command lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,9 @@ TEST(ReadOptionsQuorvex, ValueConversions) {
     const Case cases[] = {
         {"-threads", "010", 8, 30},          {"-threads", "0x10", 16, 30},
         {"-maxiter", "12abc", 12, 9},        {"-maxiter", " 7", 7, 9},
-        {"-maxiter", "-3", -3, 9},           {"-type_comp_dy", "9", 9, 14},
-        {"-output", "-1", -1, 8},            {"-deactivateLnk", "2", 1, 16},
+        {"-maxiter", "0", 0, 9},             {"-type_comp_dy", "7", 7, 14},
+        {"-output", "3", 3, 8},              {"-deactivateLnk", "2", 1, 16},
+        {"-inf", "inf", HUGE_VAL, 0},        {"-threads", "1", 1, 30},
         {"-deactivateLnk", "0", 0, 16},      {"-rho", "1e-3x", 1e-3, 3},
         {"-init_pcgtol", "-5", -5, 12},      {"-show_specrad", "yes", 1, 19},
         {"-show_specrad", "Y", 0, 19},       {"-show_specrad", "no", 0, 19},

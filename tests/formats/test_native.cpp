@@ -636,6 +636,11 @@ TEST(NativeRead, MalformedFilesRaiseCode25WithTheLine) {
         {"ends inside a record", [](V& v) { v.resize(12); }, 12},
         {"only comments", [](V& v) { v = {"#a", "#b"}; }, 2},
         {"empty file", [](V& v) { v.clear(); }, 0},
+        // declared counts that the file cannot fill: refused before any
+        // allocation of that size
+        {"block count past the file", [](V& v) { set(v, 7, "2147483647"); set(v, 9, "0"); }, 7},
+        {"entry count past the file", [](V& v) { set(v, 11, "1 2 2147483647"); }, 11},
+        {"row count past the file", [](V& v) { set(v, 11, "2147483647 2 2"); }, 18},
     };
     for (const Malformed& t : table) {
         SCOPED_TRACE(t.label);
