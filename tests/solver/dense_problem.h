@@ -45,7 +45,9 @@ struct Built {
     Quorvex p;
 };
 
-inline void build(const DenseProblem& d, Built& out) {
+// A NONLINEAR problem takes its objective callback f and data.
+inline void build(const DenseProblem& d, Built& out, fobj_function f = nullptr,
+                  void* data = nullptr) {
     out.N = std::vector<MatrixQuorvex>(d.sameN ? 1 : d.k);
     for (size_t b = 0; b < out.N.size(); ++b) make_general(out.N[b], d.m, d.n, d.Nd[b]);
     if (d.l > 0) {
@@ -53,12 +55,12 @@ inline void build(const DenseProblem& d, Built& out) {
         for (int b = 0; b < d.k; ++b) make_general(out.L[b], d.l, d.n, d.Ld[b]);
     }
     double *c, *q, *u, *rhs;
-    out.p.create_problem(d.type, c, q, nullptr, nullptr, u, rhs, d.k, d.sameN, out.N.data(),
+    out.p.create_problem(d.type, c, q, f, data, u, rhs, d.k, d.sameN, out.N.data(),
                          false, d.l > 0 ? out.L.data() : nullptr);
     for (int j = 0; j < out.p.numVars; ++j) {
-        c[j] = d.c[j];
+        if (c) c[j] = d.c[j];
         u[j] = d.u[j];
-        if (q) q[j] = d.q[j];
+        if (q && !d.q.empty()) q[j] = d.q[j];
     }
     for (int i = 0; i < out.p.numCons; ++i) rhs[i] = d.rhs[i];
 }

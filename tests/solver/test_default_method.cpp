@@ -53,6 +53,20 @@ TEST(DefaultMethod, PcgResidualBoundHoldsOnTheTrueResidual) {
     }
 }
 
+// c'x with gradient c and zero Hessian for the first calls, then NaN.
+int nan_calls = 0;
+void linear_then_nan(int n, double* x, double& f, double* grad, double* hess, void* data) {
+    const DenseProblem& d = *static_cast<const DenseProblem*>(data);
+    const bool poisoned = ++nan_calls > 4;
+    f = 0.0;
+    for (int j = 0; j < n; ++j) {
+        f += d.c[j] * x[j];
+        grad[j] = poisoned ? std::nan("") : d.c[j];
+        hess[j] = 0.0;
+    }
+    if (poisoned) f = std::nan("");
+}
+
 TEST(DefaultMethod, HopelessSolvesEndAtOnceWithTheirOwnStatus) {
     struct Case {
         const char* name;
@@ -64,8 +78,10 @@ TEST(DefaultMethod, HopelessSolvesEndAtOnceWithTheirOwnStatus) {
     negative_link.rhs[2] = -1.0;
     DenseProblem tight_box = linked_lp(true);
     for (double& u : tight_box.u) u = 0.1;
+    // NaN data is refused before the solve; a NaN that appears during it
+    // comes from a nonlinear objective that turns NaN after a few calls.
     DenseProblem nan_cost = linked_lp(false);
-    nan_cost.c[1] = std::nan("");
+    nan_cost.type = Quorvex::NONLINEAR;
     const Case cases[] = {{"negative link side", negative_link, Quorvex::STATUS_DIVERGED},
                           {"box too tight", tight_box, Quorvex::STATUS_DIVERGED},
                           {"NaN cost", nan_cost, Quorvex::STATUS_NOT_FINITE}};
@@ -73,7 +89,11 @@ TEST(DefaultMethod, HopelessSolvesEndAtOnceWithTheirOwnStatus) {
         for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
             SCOPED_TRACE(std::string(c.name) + (method == Quorvex::FULL_CHOL ? " full" : " pcg"));
             Built bp;
-            build(c.d, bp);
+            nan_calls = 0;
+            if (c.d.type == Quorvex::NONLINEAR)
+                build(c.d, bp, linear_then_nan, const_cast<DenseProblem*>(&c.d));
+            else
+                build(c.d, bp);
             bp.p.type_comp_dy = method;
             int status = 99;
             testing::internal::CaptureStderr();
