@@ -6,11 +6,20 @@
 // made once, before the parallel loop, and block b factors into slot b; an
 // unshared block has one slot and is touched by one thread only. The
 // replaced-pivot counters of a shared factor object are updated atomically.
-// An error inside a loop is rethrown on the calling thread after it.
+// An error inside a loop is rethrown on the calling thread after it. The
+// block factorization, once per iteration, also sizes the team of the
+// iteration's parallel loops to the processors other work leaves free.
+#include <omp.h>
+
 #include "ErrorGuard.h"
 #include "Quorvex.h"
+#include "ThreadTeam.h"
 
 void Quorvex::min_factorize_blocks(int nb) {
+    // once per iteration: the team for this iteration's loops, no larger
+    // than the processors that other processes leave free
+    if (threads_used > 1)
+        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
     if (sameN && nb > 0 && !N[0].chol.sym_MMt_done) N[0].symbolic_fact_MMt(chol_solver);
     quorvex::ParallelErrors errors;
 #pragma omp parallel for schedule(dynamic)
@@ -39,6 +48,8 @@ void Quorvex::min_solve_NThetaNt(double* v) {
 
 void Quorvex::min_compute_dy_fullchol(double* dy_out, double* rhs_in, bool reuse) {
     if (!reuse) {
+        if (threads_used > 1)
+            omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
         if (!A->chol.sym_MMt_done)
             A->compute_full_matrix(numBlocks, sameN, N, sameL, L, varOffset, 0, nullptr);
         // A deactivated linking row stays out of the system: its row of A keeps

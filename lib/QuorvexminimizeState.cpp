@@ -14,6 +14,7 @@
 
 #include "ArrayUtil.h"
 #include "Quorvex.h"
+#include "ThreadTeam.h"
 #include "misc.h"
 
 using quorvex::release;
@@ -107,6 +108,10 @@ void Quorvex::min_initializations() {
     col_work2 = zeros(numBlockVars);
     row_work1 = zeros(1 + max_rows);
     row_work2 = zeros(1 + max_rows);
+
+    // the team of the first parallel loops, as later once per iteration
+    if (threads_used > 1)
+        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
 
     // factor slots: one per block served by a matrix object
     if (sameN) {
