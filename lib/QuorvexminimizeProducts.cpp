@@ -157,6 +157,22 @@ void sum_linking_rows(Quorvex& p, const double* w, double* out) {
     for (int i = 0; i < p.num_inactive_lnk; ++i) out[p.inactive_lnk_list[i]] = 0.0;
 }
 
+// out_b = N_b w_b with w_b = Θ_b L_bᵀ v left in col_work1's slice of block
+// b: block b's part of C v.
+inline void block_Cv(Quorvex& p, bool shared, const double* v, int b, double* out_b) {
+    double* wb = p.col_work1 + p.varOffset[b];
+    scaled_Ltv(p, shared, p.col_work2, v, b, wb);
+    (p.sameN ? p.N[0] : p.N[b]).mul_Mv(out_b, wb, 0);
+}
+
+// A shared linking matrix (not SPLITTING, whose part differs per block) is
+// multiplied once for all blocks: col_work2 = L_0ᵀ v. Returns whether it was.
+bool shared_Ltv(Quorvex& p, const double* v) {
+    const bool shared = p.sameL && p.L[0].type != SPLITTING;
+    if (shared) p.L[0].mul_Mtv(p.col_work2, v, 0, p.varOffset[1] - p.varOffset[0]);
+    return shared;
+}
+
 }  // namespace
 
 void Quorvex::min_Cv(double* v, double* out) {
@@ -166,17 +182,8 @@ void Quorvex::min_Cv(double* v, double* out) {
         return;
     }
     prepare_blocks(*this);
-    // A shared linking matrix is multiplied once for all blocks; a SPLITTING
-    // link has a different part per block.
-    const bool shared = sameL && L[0].type != SPLITTING;
-    if (shared) L[0].mul_Mtv(col_work2, v, 0, varOffset[1] - varOffset[0]);
-
-    for_each_block(k, [&](int b) {
-        MatrixQuorvex& Nb = sameN ? N[0] : N[b];
-        double* wb = col_work1 + varOffset[b];
-        scaled_Ltv(*this, shared, col_work2, v, b, wb);
-        Nb.mul_Mv(out + consOffset[b], wb, 0);
-    });
+    const bool shared = shared_Ltv(*this, v);
+    for_each_block(k, [&](int b) { block_Cv(*this, shared, v, b, out + consOffset[b]); });
 }
 
 void Quorvex::min_Ctv(double* v, double* out) {
@@ -187,7 +194,9 @@ void Quorvex::min_Ctv(double* v, double* out) {
         return;
     }
     prepare_blocks(*this);
-    for_each_block(k, [&](int b) { scaled_Ntv(*this, v + consOffset[b], b, col_work1 + varOffset[b]); });
+    for_each_block(k, [&](int b) {
+        scaled_Ntv(*this, v + consOffset[b], b, col_work1 + varOffset[b]);
+    });
     sum_linking_rows(*this, col_work1, out);
 }
 
@@ -198,18 +207,13 @@ void Quorvex::min_schur_coupling(const double* v, double* out, double* rows) {
         return;
     }
     prepare_blocks(*this);
-    const bool shared = sameL && L[0].type != SPLITTING;
-    if (shared) L[0].mul_Mtv(col_work2, v, 0, varOffset[1] - varOffset[0]);
-
+    const bool shared = shared_Ltv(*this, v);
     // per block: t_b = (N_b Θ_b N_bᵀ)⁻¹ N_b Θ_b L_bᵀ v, then Θ_b N_bᵀ t_b
     for_each_block(k, [&](int b) {
-        MatrixQuorvex& Nb = sameN ? N[0] : N[b];
-        double* wb = col_work1 + varOffset[b];
         double* tb = rows + consOffset[b];
-        scaled_Ltv(*this, shared, col_work2, v, b, wb);
-        Nb.mul_Mv(tb, wb, 0);
-        Nb.numeric_solve_MMt(tb, sameN ? b : 0);
-        scaled_Ntv(*this, tb, b, wb);
+        block_Cv(*this, shared, v, b, tb);
+        (sameN ? N[0] : N[b]).numeric_solve_MMt(tb, sameN ? b : 0);
+        scaled_Ntv(*this, tb, b, col_work1 + varOffset[b]);
     });
     sum_linking_rows(*this, col_work1, out);
 }
