@@ -14,12 +14,13 @@
 //
 // Table:
 //   bench_solver table [--clp PATH] [--ipopt PATH] [--busy B] [--repeat R]
-//                      [--max-blocks K] [--dir DIR]
+//                      [--max-blocks K] [--kinds lp|qp|both] [--dir DIR]
 //   Solves each instance with full Cholesky and with the default method on
 //   1 and 8 threads, and the default method again on 1 and 8 threads while
 //   B busy-loop processes run (default 15, started and stopped by this
-//   program); each solve runs R times (default 3, the fastest counts), in a
-//   child process so that its peak memory is its own. Writes each instance
+//   program); each solve runs R times (default 3, the fastest counts; 1 and
+//   8 threads alternate), in a child process so that its peak memory is its
+//   own. --kinds limits the table to the LPs or the QPs. Writes each instance
 //   as an MPS file into DIR (default: the current directory, removed after
 //   use) and solves it with Clp's barrier through the clp_obj driver and,
 //   for a QP, with Ipopt through ipopt_mps (PATH, else the name on PATH;
@@ -225,15 +226,9 @@ Row solve_peer(const std::string& program, const std::string& args, const std::s
     });
 }
 
-// The fastest of `repeat` runs (the others only vary by the machine's noise).
-template <class Run>
-Row best_of(int repeat, Run run) {
-    Row best = run();
-    for (int i = 1; i < repeat; ++i) {
-        const Row r = run();
-        if (r.ok && (!best.ok || r.seconds < best.seconds)) best = r;
-    }
-    return best;
+// Keeps in best the faster of two successful runs.
+void keep_faster(Row& best, const Row& r) {
+    if (r.ok && (!best.ok || r.seconds < best.seconds)) best = r;
 }
 
 void write_mps_file(const Instance& in, const std::string& dir) {
@@ -300,6 +295,7 @@ double fit_exponent(const std::vector<double>& x, const std::vector<double>& y) 
 int table_run(int argc, char** argv) {
     std::string clp = "clp_obj", ipopt = "ipopt_mps", dir = ".";
     int busy = 15, max_blocks = 3000, repeat = 3;
+    bool lps = true, qps = true;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--clp")) clp = argv[i + 1];
         else if (!std::strcmp(argv[i], "--ipopt")) ipopt = argv[i + 1];
@@ -307,6 +303,10 @@ int table_run(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--busy")) busy = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--max-blocks")) max_blocks = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--kinds")) {
+            lps = std::strcmp(argv[i + 1], "qp") != 0;
+            qps = std::strcmp(argv[i + 1], "lp") != 0;
+        }
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 255;
@@ -317,11 +317,14 @@ int table_run(int argc, char** argv) {
     if (!have_ipopt) std::printf("ipopt_mps not found: Ipopt rows skipped\n");
     std::printf("processors: %d\n\n", omp_get_num_procs());
 
-    std::vector<Instance> list = {{"lp300", 300, 60, 150, 30, false}};
+    std::vector<Instance> list;
+    if (lps) list.push_back({"lp300", 300, 60, 150, 30, false});
     for (int k : {50, 200, 1000, 3000})
-        if (k <= max_blocks) list.push_back({"lp" + std::to_string(k) + "b", k, 50, 100, 50, false});
+        if (lps && k <= max_blocks)
+            list.push_back({"lp" + std::to_string(k) + "b", k, 50, 100, 50, false});
     for (int k : {50, 200, 1000, 3000})
-        if (k <= max_blocks) list.push_back({"qp" + std::to_string(k) + "b", k, 50, 100, 50, true});
+        if (qps && k <= max_blocks)
+            list.push_back({"qp" + std::to_string(k) + "b", k, 50, 100, 50, true});
 
     std::printf("| instance | method             | threads | iter  | wall s    | peak MB  | "
                 "objective         | rel.diff |\n");
@@ -347,24 +350,30 @@ int table_run(int argc, char** argv) {
             }
             std::remove(mps.c_str());
         }
-        auto quorvex = [&](int method, int threads) {
-            return best_of(repeat, [&] { return solve_quorvex(in, method, threads); });
+        // 1 and 8 threads alternate, so that a change of the machine's load
+        // from other work affects both alike
+        Row one, eight;
+        auto pair = [&](int method) {
+            one = eight = Row{};
+            for (int r = 0; r < repeat; ++r) {
+                keep_faster(one, solve_quorvex(in, method, 1));
+                keep_faster(eight, solve_quorvex(in, method, 8));
+            }
         };
-        const Row full1 = quorvex(Quorvex::FULL_CHOL, 1);
-        print_row(in, "full Cholesky", "1", full1, reference);
-        const Row full8 = quorvex(Quorvex::FULL_CHOL, 8);
-        print_row(in, "full Cholesky", "8", full8, reference);
-        const Row def1 = quorvex(Quorvex::CHOL_PWRS_PCG, 1);
-        print_row(in, "default", "1", def1, reference);
-        const Row def8 = quorvex(Quorvex::CHOL_PWRS_PCG, 8);
-        print_row(in, "default", "8", def8, reference);
+        pair(Quorvex::FULL_CHOL);
+        const Row full1 = one;
+        print_row(in, "full Cholesky", "1", one, reference);
+        print_row(in, "full Cholesky", "8", eight, reference);
+        pair(Quorvex::CHOL_PWRS_PCG);
+        const Row def8 = eight;
+        print_row(in, "default", "1", one, reference);
+        print_row(in, "default", "8", eight, reference);
         if (busy > 0) {
             std::vector<pid_t> pids = start_busy(busy);
-            const Row busy1 = quorvex(Quorvex::CHOL_PWRS_PCG, 1);
-            const Row busy8 = quorvex(Quorvex::CHOL_PWRS_PCG, 8);
+            pair(Quorvex::CHOL_PWRS_PCG);
             stop_busy(pids);
-            print_row(in, "default", "1 busy", busy1, reference);
-            print_row(in, "default", "8 busy", busy8, reference);
+            print_row(in, "default", "1 busy", one, reference);
+            print_row(in, "default", "8 busy", eight, reference);
         }
         if (in.name != "lp300" && full1.ok && def8.ok && full1.iterations > 0 &&
             def8.iterations > 0) {
@@ -392,7 +401,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s k m n l [method] [threads] [shared] [deactivate] [qp]\n"
                      "       %s table [--clp PATH] [--ipopt PATH] [--busy B] [--repeat R]\n"
-                     "             [--max-blocks K] [--dir DIR]\n",
+                     "             [--max-blocks K] [--kinds lp|qp|both] [--dir DIR]\n",
                      argv[0], argv[0]);
         return 255;
     }
