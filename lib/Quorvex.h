@@ -398,6 +398,9 @@ public:
     void min_Aty(double* y, const double* x);
     void min_Cv(double* v, double* out);
     void min_Ctv(double* v, double* out);
+    // out = Cᵀ B⁻¹ C v over the linking rows (deactivated rows zeroed), with
+    // the block factors of the current Θ; rows (the block rows) is scratch.
+    void min_schur_coupling(const double* v, double* out, double* rows);
     // Share [first, last) of count items for the calling thread of the
     // enclosing parallel region: contiguous ranges in thread order, thread t
     // of T taking one item more when t < count mod T.

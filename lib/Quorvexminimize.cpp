@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "ErrorGuard.h"
 #include "Quorvex.h"
 
 void Quorvex::min_update_qreg() {
@@ -126,6 +127,8 @@ int Quorvex::minimize() {
     IPit = 0;
     CGit = 0;
     const double start_time = omp_get_wtime();
+    // an error releases the work storage, as the normal end does
+    quorvex::OnUnwind release_on_error([this] { min_free_memory(); });
     min_manage_threads();
     if (!instdForm) convert_to_standard();
     min_initializations();

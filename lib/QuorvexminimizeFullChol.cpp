@@ -6,27 +6,50 @@
 // made once, before the parallel loop, and block b factors into slot b; an
 // unshared block has one slot and is touched by one thread only. The
 // replaced-pivot counters of a shared factor object are updated atomically.
+// An error inside a loop is rethrown on the calling thread after it. The
+// block factorization, once per iteration, also sizes the team of the
+// iteration's parallel loops to the processors other work leaves free.
+#include <omp.h>
+
+#include "ErrorGuard.h"
 #include "Quorvex.h"
+#include "ThreadTeam.h"
 
 void Quorvex::min_factorize_blocks(int nb) {
+    // once per iteration: the team for this iteration's loops, no larger
+    // than the processors that other processes leave free
+    if (threads_used > 1)
+        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
     if (sameN && nb > 0 && !N[0].chol.sym_MMt_done) N[0].symbolic_fact_MMt(chol_solver);
-#pragma omp parallel for schedule(static)
+    quorvex::ParallelErrors errors;
+#pragma omp parallel for schedule(dynamic)
     for (int b = 0; b < nb; ++b) {
-        MatrixQuorvex& Nb = sameN ? N[0] : N[b];
-        Nb.numeric_fact_MMt(chol_solver, Theta + varOffset[b], sameN ? b : 0);
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = sameN ? N[0] : N[b];
+            Nb.numeric_fact_MMt(chol_solver, Theta + varOffset[b], sameN ? b : 0);
+        });
     }
+    errors.rethrow();
 }
 
 void Quorvex::min_solve_NThetaNt(double* v) {
-#pragma omp parallel for schedule(static)
+    quorvex::ParallelErrors errors;
+#pragma omp parallel for schedule(dynamic)
     for (int b = 0; b < numBlocks; ++b) {
-        MatrixQuorvex& Nb = sameN ? N[0] : N[b];
-        Nb.numeric_solve_MMt(v + consOffset[b], sameN ? b : 0);
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = sameN ? N[0] : N[b];
+            Nb.numeric_solve_MMt(v + consOffset[b], sameN ? b : 0);
+        });
     }
+    errors.rethrow();
 }
 
 void Quorvex::min_compute_dy_fullchol(double* dy_out, double* rhs_in, bool reuse) {
     if (!reuse) {
+        if (threads_used > 1)
+            omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
         if (!A->chol.sym_MMt_done)
             A->compute_full_matrix(numBlocks, sameN, N, sameL, L, varOffset, 0, nullptr);
         // A deactivated linking row stays out of the system: its row of A keeps

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "ErrorGuard.h"
 #include "Quorvex.h"
 #include "misc.h"
 
@@ -233,12 +234,14 @@ namespace {
 
 // v += alpha * dv over len entries, in static ranges over the threads.
 void parallel_axpy(int len, double alpha, const double* dv, double* v) {
+    quorvex::ParallelErrors errors;
 #pragma omp parallel
-    {
+    errors.run([&] {
         int first, last;
         Quorvex::min_static_range(len, first, last);
         for (int j = first; j < last; ++j) v[j] += alpha * dv[j];
-    }
+    });
+    errors.rethrow();
 }
 
 }  // namespace

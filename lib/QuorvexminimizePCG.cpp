@@ -24,9 +24,7 @@ int PCG_Hv_wrapper(int n, double* v, double* Sv, void* solver) {
 
 // Sv = D v - C' B^-1 C v.
 int Quorvex::min_PCG_Hv(int n, double* v, double* Sv) {
-    min_Cv(v, dy);
-    min_solve_NThetaNt(dy);
-    min_Ctv(dy, Sv);
+    min_schur_coupling(v, Sv, dy);
     for (int i = 0; i < n; ++i) Sv[i] = -Sv[i];
     D->add_mul_Mv(Sv, v, 0);
     return 0;

@@ -18,9 +18,7 @@ int Quorvex::min_PCG_Hz_eq_r(int n, double* z, double* r_in) {
     for (int i = 0; i < n; ++i) z[i] = r_in[i];
     D->numeric_solve_M(z);
     for (int term = 1; term < m_pw_prec; ++term) {
-        min_Cv(z, dy);
-        min_solve_NThetaNt(dy);
-        min_Ctv(dy, z);
+        min_schur_coupling(z, z, dy);
         for (int i = 0; i < n; ++i) z[i] += r_in[i];
         D->numeric_solve_M(z);
     }

@@ -14,6 +14,7 @@
 
 #include "ArrayUtil.h"
 #include "Quorvex.h"
+#include "ThreadTeam.h"
 #include "misc.h"
 
 using quorvex::release;
@@ -37,7 +38,10 @@ double norm2_active(const double* v, int first, int count, const int* list) {
 }  // namespace
 
 void Quorvex::min_manage_threads() {
-    threads_used = (threads <= 1) ? 1 : std::min(threads, omp_get_max_threads());
+    // Never more threads than the processors this process may run on: extra
+    // threads would only wait for each other at every region's barrier.
+    threads_used =
+        (threads <= 1) ? 1 : std::min({threads, omp_get_max_threads(), omp_get_num_procs()});
     omp_set_num_threads(threads_used);
 }
 
@@ -95,19 +99,19 @@ void Quorvex::min_initializations() {
     rhsdy = zeros(m + 1);
     rhspcg = zeros(l);
 
-    // Per-block column work: with several threads every block has its own
-    // slice (at varOffset[b]); with one, the largest block fits.
+    // Per-block column work: every block has its own slice (at
+    // varOffset[b]), so the products run the same way on any thread count.
     const int nmat = sameN ? std::min(k, 1) : k;
-    int max_cols = 0, max_rows = 0;
-    for (int b = 0; b < nmat; ++b) {
-        max_cols = std::max(max_cols, N[b].n);
-        max_rows = std::max(max_rows, N[b].m);
-    }
-    const int col_len = (omp_get_max_threads() != 1) ? numBlockVars : max_cols;
-    col_work1 = zeros(col_len);
-    col_work2 = zeros(col_len);
+    int max_rows = 0;
+    for (int b = 0; b < nmat; ++b) max_rows = std::max(max_rows, N[b].m);
+    col_work1 = zeros(numBlockVars);
+    col_work2 = zeros(numBlockVars);
     row_work1 = zeros(1 + max_rows);
     row_work2 = zeros(1 + max_rows);
+
+    // the team of the first parallel loops, as later once per iteration
+    if (threads_used > 1)
+        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
 
     // factor slots: one per block served by a matrix object
     if (sameN) {

@@ -4,7 +4,8 @@
 // Symbolic step, once per structure: the pattern of the upper triangle of
 // M*M' by rows with, for every entry (i, j), the list of products
 // a_ik*a_jk (M path: the stored upper triangle is the pattern); its
-// adjacency graph, ordered by multiple minimum degree; the supernodal
+// adjacency graph, ordered by multiple minimum degree (dense nodes kept out
+// of it and numbered last); the supernodal
 // symbolic factorization and cache-block partition; the slot position of
 // every pattern entry (ilnz) and fill entry (ifillin); per-slot scratch.
 // Numeric step, per slot: gather sum_k a_ik*a_jk*theta_k into the slot,
@@ -19,6 +20,7 @@
 // Concurrency: numeric steps and solves only read the symbolic data and
 // write their own slot and their own slot's scratch.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -235,13 +237,57 @@ void SparseChol::get_pfa_ipfa_general(int* rows, int* cols) {
 // Minimum-degree ordering of the adjacency structure pfa/ipfa (1-based,
 // adj_len entries) into perm/inv_perm; the ordering destroys its graph, so
 // it works on a copy.
+//
+// Dense nodes (more than max(16, 10 sqrt(n)) neighbours, such as the
+// linking rows of an assembled block-angular matrix) are kept out of the
+// minimum-degree ordering and numbered last, in ascending node order: every
+// elimination would otherwise update their long lists again, which makes
+// the ordering quadratic in n, and eliminated last they cost no extra fill
+// among the other nodes. The rest is ordered as a graph of its own.
 void SparseChol::order_adjacency(int adj_len) {
-    std::vector<int> graph(ipfa, ipfa + adj_len);
-    graph.push_back(0);  // never read; keeps data() valid for an empty graph
+    const double limit = std::max(16.0, 10.0 * std::sqrt(static_cast<double>(n)));
+    std::vector<int> sub_id(n, 0);  // 1-based number among the sparse nodes, 0 if dense
+    int num_sparse = 0;
+    for (int i = 0; i < n; ++i)
+        if (pfa[i + 1] - pfa[i] <= limit) sub_id[i] = ++num_sparse;
+
     int nofsub = 0, iflag = 0;
-    supernodal::ordmmd(n, pfa, graph.data(), inv_perm, perm, int_work_size, int_work, nofsub,
-                       iflag);
-    if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
+    if (num_sparse == n) {
+        std::vector<int> graph(ipfa, ipfa + adj_len);
+        graph.push_back(0);  // never read; keeps data() valid for an empty graph
+        supernodal::ordmmd(n, pfa, graph.data(), inv_perm, perm, int_work_size, int_work,
+                           nofsub, iflag);
+        if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
+        return;
+    }
+
+    // the graph induced by the sparse nodes, in their own 1-based numbering
+    std::vector<int> node_of(num_sparse);  // 0-based node of each sparse number
+    std::vector<int> sub_pfa(num_sparse + 1);
+    std::vector<int> graph;
+    graph.reserve(static_cast<std::size_t>(adj_len) + 1);
+    sub_pfa[0] = 1;
+    for (int i = 0; i < n; ++i) {
+        if (sub_id[i] == 0) continue;
+        node_of[sub_id[i] - 1] = i;
+        for (int p = pfa[i] - 1; p < pfa[i + 1] - 1; ++p) {
+            const int v = sub_id[ipfa[p] - 1];
+            if (v != 0) graph.push_back(v);
+        }
+        sub_pfa[sub_id[i]] = static_cast<int>(graph.size()) + 1;
+    }
+    graph.push_back(0);
+    std::vector<int> sub_perm(num_sparse + 1), sub_inv(num_sparse + 1);
+    if (num_sparse > 0) {
+        supernodal::ordmmd(num_sparse, sub_pfa.data(), graph.data(), sub_inv.data(),
+                           sub_perm.data(), int_work_size, int_work, nofsub, iflag);
+        if (iflag != 0) QUORVEX_THROW(ERR_ORDMMD, "SparseCholSprsblkllt");
+    }
+    int k = 0;
+    for (; k < num_sparse; ++k) perm[k] = node_of[sub_perm[k] - 1] + 1;
+    for (int i = 0; i < n; ++i)
+        if (sub_id[i] == 0) perm[k++] = i + 1;
+    for (int c = 0; c < n; ++c) inv_perm[perm[c] - 1] = c + 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Products with the block-angular matrix A and its coupling block C,
 // checked against A assembled densely in the test from the same entries,
 // for shared and unshared blocks of several storage types and each kind of
-// link, and checked to be bit-identical for 1, 2, 3 and 8 threads.
+// link, and checked to be bit-identical for 1, 2, 3 and 8 threads; the
+// product Cᵀ B⁻¹ C v of the conjugate gradient against a dense solve.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -302,7 +303,7 @@ struct Problem {
 };
 
 struct Results {
-    std::vector<double> Ax, Aty, Cv, Ctv;
+    std::vector<double> Ax, Aty, Cv, Ctv, Schur;  // Schur: Cᵀ B⁻¹ C v
 };
 
 struct Inputs {
@@ -337,6 +338,11 @@ Results run_products(Problem& pr, const Inputs& in, int T) {
     p.min_Cv(vL.data(), r.Cv.data());
     p.min_Ctv(vB.data(), r.Ctv.data());
     r.Ax.pop_back();  // the spare entry is not written
+    p.min_factorize_blocks(p.numBlocks);
+    r.Schur.assign(p.numLinkCons, -7.0);
+    std::vector<double> rows(p.numBlockCons + 1, -7.0);
+    vL = in.vL;
+    p.min_schur_coupling(vL.data(), r.Schur.data(), rows.data());
     return r;
 }
 
@@ -365,18 +371,47 @@ Results dense_products(const Problem& pr, const Inputs& in) {
             r.Cv[i] += C.at(i, t) * in.vL[t];
             r.Ctv[t] += C.at(i, t) * in.vB[i];
         }
+    // Cᵀ B⁻¹ C v with B = A_B Θ A_Bᵀ by a dense Cholesky factorization
+    Dense B(mB, mB);
+    for (int i = 0; i < mB; ++i)
+        for (int t = 0; t < mB; ++t)
+            for (int j = 0; j < nB; ++j) B.at(i, t) += A.at(i, j) * in.theta[j] * A.at(t, j);
+    for (int c = 0; c < mB; ++c) {
+        double d = B.at(c, c);
+        for (int t = 0; t < c; ++t) d -= B.at(c, t) * B.at(c, t);
+        const double piv = d > 0.0 ? std::sqrt(d) : 1e64;  // a zero row's pivot is replaced
+        B.at(c, c) = piv;
+        for (int i = c + 1; i < mB; ++i) {
+            double e = B.at(i, c);
+            for (int t = 0; t < c; ++t) e -= B.at(i, t) * B.at(c, t);
+            B.at(i, c) = e / piv;
+        }
+    }
+    std::vector<double> t = r.Cv;
+    for (int i = 0; i < mB; ++i) {
+        for (int q = 0; q < i; ++q) t[i] -= B.at(i, q) * t[q];
+        t[i] /= B.at(i, i);
+    }
+    for (int i = mB - 1; i >= 0; --i) {
+        for (int q = i + 1; q < mB; ++q) t[i] -= B.at(q, i) * t[q];
+        t[i] /= B.at(i, i);
+    }
+    r.Schur.assign(pr.l, 0.0);
+    for (int i = 0; i < mB; ++i)
+        for (int q = 0; q < pr.l; ++q) r.Schur[q] += C.at(i, q) * t[i];
     if (pr.l > 1) {
         r.Ax[mB + 1] = 0.0;
         r.Ctv[1] = 0.0;
+        r.Schur[1] = 0.0;
     }
     return r;
 }
 
 void expect_close(const std::vector<double>& got, const std::vector<double>& want,
-                  const char* what) {
+                  const char* what, double tol = 1e-12) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-12 * (1.0 + std::fabs(want[i]))) << what << "[" << i << "]";
+        EXPECT_NEAR(got[i], want[i], tol * (1.0 + std::fabs(want[i]))) << what << "[" << i << "]";
 }
 
 void expect_bitwise(const std::vector<double>& got, const std::vector<double>& want,
@@ -402,12 +437,14 @@ TEST_P(BlockAngularProducts, MatchDenseAndAreBitIdenticalForAnyThreadCount) {
     expect_close(one.Aty, want.Aty, "Aty");
     expect_close(one.Cv, want.Cv, "Cv");
     expect_close(one.Ctv, want.Ctv, "Ctv");
+    expect_close(one.Schur, want.Schur, "Schur", 1e-9);
     for (int T : {2, 3, 8}) {
         const Results got = run_products(pr, in, T);
         expect_bitwise(got.Ax, one.Ax, "Ax", T);
         expect_bitwise(got.Aty, one.Aty, "Aty", T);
         expect_bitwise(got.Cv, one.Cv, "Cv", T);
         expect_bitwise(got.Ctv, one.Ctv, "Ctv", T);
+        expect_bitwise(got.Schur, one.Schur, "Schur", T);
     }
 }
 

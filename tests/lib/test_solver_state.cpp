@@ -40,16 +40,20 @@ protected:
     int saved_threads_ = 1;
 };
 
-TEST_F(SolverState, ManageThreadsClampsToTheOpenMPMaximum) {
+TEST_F(SolverState, ManageThreadsClampsToTheOpenMPMaximumAndTheProcessors) {
     struct Row { int threads; int omp_max; int expected; };
-    const Row rows[] = {{-5, 4, 1}, {0, 4, 1}, {1, 4, 1}, {3, 4, 3}, {4, 4, 4}, {10, 4, 4}};
+    const int procs = omp_get_num_procs();
+    const Row rows[] = {{-5, 4, 1}, {0, 4, 1}, {1, 4, 1}, {3, 4, 3}, {4, 4, 4}, {10, 4, 4},
+                        // more threads than processors, also as the OpenMP maximum
+                        {procs + 5, procs + 5, procs}};
     for (const Row& r : rows) {
         omp_set_num_threads(r.omp_max);
         Quorvex p;
         p.threads = r.threads;
         p.min_manage_threads();
-        EXPECT_EQ(p.threads_used, r.expected) << "threads " << r.threads;
-        EXPECT_EQ(omp_get_max_threads(), r.expected) << "threads " << r.threads;
+        const int expected = std::min(r.expected, procs);
+        EXPECT_EQ(p.threads_used, expected) << "threads " << r.threads;
+        EXPECT_EQ(omp_get_max_threads(), expected) << "threads " << r.threads;
     }
 }
 
