@@ -117,6 +117,27 @@ TEST(DefaultMethod, DeactivatedLinkViolatedAtTheEndIsRestored) {
     expect_optimal(d, bp.p, 1e-6);
 }
 
+// Two blocks x_b0 + x_b1 = 10 with cost (x_b0 - 3)^2 / 2, tied by
+// x_00 + x_10 + s = 12 (s in [0, 12]): the link does not bind, its slack is
+// 6 at the optimum x_b0 = 3, and the link is deactivated on the way. The
+// point handed back still meets the link: s = 6.
+TEST(DefaultMethod, DeactivatedLinkKeepsItsRowOnTheFinalPoint) {
+    DenseProblem d = weak_binding_link();
+    d.type = Quorvex::QUADRATIC;
+    d.c = {-3, 0, -3, 0, 0};
+    d.q = {1, 0, 1, 0, 0};
+    Built bp;
+    build(d, bp);
+    int status = 99;
+    const std::string out = solve_quietly(bp, status);
+    EXPECT_NE(out.find("Removed Linking Constraints= 1"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(bp.p.active_lnk[0]);
+    EXPECT_NEAR(bp.p.x[4], 6.0, 1e-5);
+    EXPECT_NEAR(bp.p.primal_obj, -9.0, 1e-5);  // twice -3^2 / 2
+    expect_optimal(d, bp.p, 1e-5);
+}
+
 // k blocks of m x n (diagonal 3 on the first m columns, two random entries
 // of either sign per column) and l linking rows; x0 in (2, 8) meets every
 // row with the linking slacks mid-range, so the problem is feasible and
