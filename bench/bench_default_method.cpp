@@ -213,10 +213,8 @@ double primal_infeasibility(const Instance& in, const Quorvex& p) {
     for (int i = 0; i < mb + s.l; ++i) {
         double lo = in.lhs[i], hi = in.rhs[i];
         if (!s.general && i >= mb) {
-            // L x + s = b with the solver's slack s in [0, range]; a
-            // deactivated row's slack is b - L x
-            const bool active = p.active_lnk[i - mb];
-            const double sl = active ? x[nb + i - mb] : hi - act[i];
+            // L x + s = b with the solver's slack s in [0, range]
+            const double sl = x[nb + i - mb];
             add(act[i] + sl - hi);
             add(std::max(0.0, -sl));
             add(std::max(0.0, sl - in.slack_up[i - mb]));
