@@ -10,8 +10,8 @@
 // costs of both signs), degenerate costs (0 or 1, ties everywhere), tight
 // linking rows (slack range 0.01), a quadratic objective, and the general
 // form (ranges and inequality rows, lower bounds of both signs, and free
-// variables in the linear case) that minimize converts to the standard
-// form.
+// variables, kept free in the quadratic case) that minimize converts to the
+// standard form.
 //
 // For each instance: full Cholesky at T threads, the default method at 1
 // and T threads (the two must agree exactly). The table shows status,
@@ -124,7 +124,7 @@ Instance generate(const Shape& s, unsigned seed) {
             in.c[j] = s.mixed ? 2.0 * uni(gen) - 1.0 : 0.1 + uni(gen);
         if (s.qp) in.q[j] = 0.1 + uni(gen);
         const int local = j % s.n;
-        if (s.general && !s.qp && local < s.m / 2 && uni(gen) < 0.1) {
+        if (s.general && local < s.m / 2 && uni(gen) < 0.1) {
             in.lo[j] = -INF, in.up[j] = INF;  // free; its own equality row bounds it
             x0[j] = 6.0 * uni(gen) - 3.0;
         } else if (s.general && uni(gen) < 0.3) {
@@ -213,10 +213,8 @@ double primal_infeasibility(const Instance& in, const Quorvex& p) {
     for (int i = 0; i < mb + s.l; ++i) {
         double lo = in.lhs[i], hi = in.rhs[i];
         if (!s.general && i >= mb) {
-            // L x + s = b with the solver's slack s in [0, range]; a
-            // deactivated row's slack is b - L x
-            const bool active = p.active_lnk[i - mb];
-            const double sl = active ? x[nb + i - mb] : hi - act[i];
+            // L x + s = b with the solver's slack s in [0, range]
+            const double sl = x[nb + i - mb];
             add(act[i] + sl - hi);
             add(std::max(0.0, -sl));
             add(std::max(0.0, sl - in.slack_up[i - mb]));

@@ -40,6 +40,23 @@ int full_matrix_zero_pivots(const MatrixQuorvex* A) { return A ? A->chol.num_zer
 // at which the iterate counts as diverging.
 constexpr double DIVERGENCE_GROWTH = 1e8;
 
+// The slacks of deactivated linking rows are held at 0 during the solve
+// while their rows are left out; the point handed back gives each its
+// value b - L x_B (within its bounds), so that every row holds on it.
+void fill_inactive_slacks(Quorvex& p) {
+    if (p.num_inactive_lnk == 0) return;
+    const int listed = p.num_inactive_lnk;
+    p.num_inactive_lnk = 0;  // the product then covers every linking row
+    p.min_Ax(p.Ax, p.x);
+    p.num_inactive_lnk = listed;
+    for (int k = 0; k < listed; ++k) {
+        const int i = p.inactive_lnk_list[k];
+        const int row = p.numBlockCons + i;
+        const int j = p.numBlockVars + i;
+        p.x[j] = std::min(std::max(p.rhs[row] - p.Ax[row], 0.0), p.u[j]);
+    }
+}
+
 }  // namespace
 
 // Status of a new iterate that cannot lead to a solution: STATUS_NOT_FINITE
@@ -248,6 +265,7 @@ int Quorvex::minimize() {
     }
 
     // ---- after the loop ----
+    fill_inactive_slacks(*this);
     if (stdForm) {
         stdForm->transformed_to_original_primal_variables(x);
         stdForm->transformed_to_original_dual_variables(y, z, w);

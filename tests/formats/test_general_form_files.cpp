@@ -325,11 +325,10 @@ TEST(GeneralFormFiles, SolvedAsGivenDirectlyAndThroughTheFile) {
     }
 }
 
-// The default block method on the same table. Disabled: on draws 19 and 24
-// it returns status 0 at a point that breaks an equality linking row, and
-// on draws 32 and 33 it stops at the iteration limit, while full Cholesky
-// solves the same standard form; run with --gtest_also_run_disabled_tests.
-TEST(GeneralFormFiles, DISABLED_BlockMethodOnTheTable) {
+// The default block method on the same table. Some draws deactivate a
+// linking row whose slack lies inside its bounds; the point handed back
+// must still satisfy that row.
+TEST(GeneralFormFiles, BlockMethodOnTheTable) {
     for (const GenLP& g : table()) {
         SCOPED_TRACE(g.name);
         Built s;

@@ -89,24 +89,14 @@ inline void expect_optimal(const DenseProblem& d, const Quorvex& p, double tol) 
     const int rows = p.numCons, cols = p.numVars;
     double bnorm = 1.0;
     for (int i = 0; i < rows; ++i) bnorm = std::max(bnorm, std::fabs(d.rhs[i]));
-    // A deactivated linking row has left the problem with its slack: only the
-    // row's original range b - u_s <= L x <= b must still hold.
-    auto removed = [&](int i) {
-        return i >= p.numBlockCons && p.active_lnk && !p.active_lnk[i - p.numBlockCons];
-    };
+    // Every row holds on the point handed back, deactivated linking rows
+    // included (their slacks carry the rows' values).
     for (int i = 0; i < rows; ++i) {
         double ax = 0.0;
         for (int j = 0; j < cols; ++j) ax += A[i * cols + j] * p.x[j];
-        if (removed(i)) {
-            const double lx = ax - p.x[p.numBlockVars + i - p.numBlockCons];
-            EXPECT_LE(lx, d.rhs[i] + tol * bnorm) << "row " << i;
-            EXPECT_GE(lx, d.rhs[i] - d.u[p.numBlockVars + i - p.numBlockCons] - tol * bnorm);
-        } else {
-            EXPECT_NEAR(ax, d.rhs[i], tol * bnorm) << "row " << i;
-        }
+        EXPECT_NEAR(ax, d.rhs[i], tol * bnorm) << "row " << i;
     }
     for (int j = 0; j < cols; ++j) {
-        if (j >= p.numBlockVars && removed(p.numBlockCons + j - p.numBlockVars)) continue;
         double aty = 0.0;
         for (int i = 0; i < rows; ++i) aty += A[i * cols + j] * p.y[i];
         const double g = d.c[j] + (d.type == Quorvex::QUADRATIC ? d.q[j] * p.x[j] : 0.0);

@@ -124,17 +124,42 @@ DenseProblem weak_binding_link() {
     return d;
 }
 
-TEST(DefaultMethod, DeactivatedLinkViolatedAtTheEndIsRestored) {
-    const DenseProblem d = weak_binding_link();
-    Built bp;
-    build(d, bp);
-    int status = 99;
-    const std::string out = solve_quietly(bp, status);
-    EXPECT_NE(out.find("Removed Linking Constraints= 1"), std::string::npos);
-    EXPECT_EQ(status, 0);
-    EXPECT_NEAR(bp.p.primal_obj, -0.012, 2e-6);
-    EXPECT_TRUE(bp.p.active_lnk[0]);
-    expect_optimal(d, bp.p, 1e-6);
+// The same blocks with cost (x_b0 - 3)^2 / 2: the link does not bind, its
+// slack is 6 at the optimum x_b0 = 3 (objective twice -3^2 / 2), and the
+// link stays deactivated.
+DenseProblem weak_free_link() {
+    DenseProblem d = weak_binding_link();
+    d.type = Quorvex::QUADRATIC;
+    d.c = {-3, 0, -3, 0, 0};
+    d.q = {1, 0, 1, 0, 0};
+    return d;
+}
+
+// A link deactivated on the way: restored when the end point violates it,
+// else left out, and in both cases met by the point handed back, its slack
+// included.
+TEST(DefaultMethod, DeactivatedLinkHoldsOnTheFinalPoint) {
+    struct Case {
+        const char* name;
+        DenseProblem d;
+        double obj, slack, tol;
+        bool active_at_end;
+    };
+    const Case cases[] = {{"binding link restored", weak_binding_link(), -0.012, 0.0, 2e-6, true},
+                          {"free link left out", weak_free_link(), -9.0, 6.0, 1e-5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built bp;
+        build(c.d, bp);
+        int status = 99;
+        const std::string out = solve_quietly(bp, status);
+        EXPECT_NE(out.find("Removed Linking Constraints= 1"), std::string::npos);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(bp.p.primal_obj, c.obj, c.tol);
+        EXPECT_EQ(bp.p.active_lnk[0], c.active_at_end);
+        EXPECT_NEAR(bp.p.x[4], c.slack, 1e-4);
+        expect_optimal(c.d, bp.p, c.tol);
+    }
 }
 
 // k blocks of m x n (diagonal 3 on the first m columns, two random entries
