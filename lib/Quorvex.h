@@ -277,8 +277,10 @@ public:
     void min_free_memory();
 
     // ---------------- main loop ----------------
-    // Solves the problem; returns 0 converged, -1 iteration limit, -2 zero-pivot
-    // limit, -3 failed conjugate gradient with stop_if_PCG_fails set.
+    // Solves the problem; returns 0 converged (gap <= optim_gap, relative
+    // primal infeasibility <= optim_pfeas, relative dual infeasibility <=
+    // optim_dfeas), -1 iteration limit, -2 zero-pivot limit, -3 failed
+    // conjugate gradient with stop_if_PCG_fails set.
     int minimize();
     void min_update_qreg();
     bool min_optimal();

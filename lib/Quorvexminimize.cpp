@@ -6,7 +6,8 @@
 // switch, direction, header (first iteration) and iteration line, step
 // lengths, update and repair, deactivation of linking constraints, the
 // objective callback of a nonlinear problem, residuals and objectives.
-// The loop stops before an iteration on the gap, the iteration limit or the
+// The loop stops before an iteration on optimality (gap and both
+// infeasibilities within their targets), the iteration limit or the
 // zero-pivot limit, and after a direction when a conjugate-gradient solve
 // failed and stop_if_PCG_fails is set.
 #include <omp.h>
@@ -20,7 +21,11 @@ void Quorvex::min_update_qreg() {
         qreg = (IPit + 1) * factor_reg * mu / mu0;
 }
 
-bool Quorvex::min_optimal() { return optim_gap >= gap; }
+// Optimal: the gap and both relative infeasibilities (the values of the
+// log) are within their targets. The comparisons fail on NaN.
+bool Quorvex::min_optimal() {
+    return optim_gap >= gap && p_infeas <= optim_pfeas && d_infeas <= optim_dfeas;
+}
 
 namespace {
 

@@ -162,19 +162,22 @@ TEST(Minimize, StoppingLimits) {
     struct Case {
         const char* name;
         double optim_gap;
+        double optim_feas;  // optim_pfeas and optim_dfeas
         int maxiter;
         int zero_pivots;
         bool singular;
         int status;
-        int ipit;  // -1: any
+        int ipit;  // -2: at least one
     };
     const Case cases[] = {
-        {"gap already met", 1e300, 200, 2147483647, false, 0, 0},
-        {"maxiter 0", 1e-6, 0, 2147483647, false, -1, 0},
-        {"maxiter negative", 1e-6, -3, 2147483647, false, -1, 0},
-        {"maxiter 2", 1e-6, 2, 2147483647, false, -1, 2},
-        {"zero pivot limit", 1e-6, 200, 1, true, -2, 1},
-        {"zero pivot limit 0", 1e-6, 200, 0, false, -2, 0},
+        {"start already optimal", 1e300, 1e300, 200, 2147483647, false, 0, 0},
+        // the gap alone is no success: the infeasible start is iterated on
+        {"gap met, start infeasible", 1e300, 1e-6, 200, 2147483647, false, 0, -2},
+        {"maxiter 0", 1e-6, 1e-6, 0, 2147483647, false, -1, 0},
+        {"maxiter negative", 1e-6, 1e-6, -3, 2147483647, false, -1, 0},
+        {"maxiter 2", 1e-6, 1e-6, 2, 2147483647, false, -1, 2},
+        {"zero pivot limit", 1e-6, 1e-6, 200, 1, true, -2, 1},
+        {"zero pivot limit 0", 1e-6, 1e-6, 200, 0, false, -2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,13 +191,20 @@ TEST(Minimize, StoppingLimits) {
         build(d, bp);
         bp.p.type_comp_dy = Quorvex::FULL_CHOL;
         bp.p.optim_gap = c.optim_gap;
+        bp.p.optim_pfeas = bp.p.optim_dfeas = c.optim_feas;
         bp.p.maxiter = c.maxiter;
         bp.p.zero_pivots = c.zero_pivots;
         int status = 99;
         const std::string out = solve_quietly(bp, status);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(bp.p.IPit, c.ipit);
-        EXPECT_EQ(count_iteration_lines(out), c.ipit);
+        if (c.ipit == -2) {
+            EXPECT_GE(bp.p.IPit, 1);
+            EXPECT_LE(bp.p.p_infeas, c.optim_feas);
+            EXPECT_LE(bp.p.d_infeas, c.optim_feas);
+        } else {
+            EXPECT_EQ(bp.p.IPit, c.ipit);
+        }
+        EXPECT_EQ(count_iteration_lines(out), bp.p.IPit);
         if (c.ipit == 0) {
             EXPECT_EQ(out.find("Iter    mu"), std::string::npos);
         }
