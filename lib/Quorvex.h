@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
@@ -169,6 +170,13 @@ public:
     bool blocks_factorized;
     int threads_used;
     double wall_time;
+    // best infeasibility (larger of primal and dual) and gap of this solve
+    double best_infeas = 0.0, best_gap = 0.0;
+    // gap, primal infeasibility and mu after the last steps, newest first
+    static constexpr int PROGRESS_HISTORY = 4;
+    int num_history = 0;
+    double hist_gap[PROGRESS_HISTORY] = {}, hist_pinf[PROGRESS_HISTORY] = {},
+           hist_mu[PROGRESS_HISTORY] = {};
     // linking-constraint set
     int num_active_lnk, num_inactive_lnk, num_inactive_lnk_ub;
     bool* active_lnk;
@@ -177,6 +185,8 @@ public:
     int num_backup_lnk;
     int cap_backup_lnk;
     LinkRowBackup* backup_lnk;
+    // per linking row: restored after a deactivation, never deactivated again
+    std::vector<char> lnk_restored;
     // bound lists
     int num_ub;
     int* ub_list;
@@ -280,10 +290,16 @@ public:
     // Solves the problem; returns 0 converged (gap <= optim_gap, relative
     // primal infeasibility <= optim_pfeas, relative dual infeasibility <=
     // optim_dfeas), -1 iteration limit, -2 zero-pivot limit, -3 failed
-    // conjugate gradient with stop_if_PCG_fails set.
+    // conjugate gradient with stop_if_PCG_fails set, -4 non-finite iterate
+    // (NaN or infinity in a measure of the new point), -5 diverging iterate
+    // (infeasibility and gap grown by 1e8 over their best values: the
+    // problem is infeasible or unbounded).
     int minimize();
+    enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
     void min_update_qreg();
     bool min_optimal();
+    bool min_optimal_point();
+    bool min_recheck_inactivelnk(double tol);
 
     // ---------------- search directions ----------------
     void min_Newton_direction();
@@ -295,6 +311,7 @@ public:
     void min_update_inactivelnk();
     void min_backup_inactive(int row);
     void min_restore_inactive(int row);
+    int min_restore_violated_lnk(double tol);
 
     // ---------------- block factorizations and full Cholesky ----------------
     void min_factorize_blocks(int nb);  // N_b Theta_b N_b' for blocks 0 .. nb-1
@@ -303,6 +320,14 @@ public:
 
     // ---------------- block Cholesky + conjugate gradient ----------------
     void min_compute_dy_cholpcg(double* dy, double* rhs, bool reuse);
+    double min_pcg_residual_target() const;
+    // Residual bound of the Schur system: PCG_FORCING (1 + ||b||)
+    // max(p_infeas, PCG_GAP_SHARE gap); restarts on the true residual and
+    // the iterations per active linking row they may add beyond the limit.
+    static constexpr double PCG_FORCING = 0.1;
+    static constexpr double PCG_GAP_SHARE = 0.01;
+    static constexpr int PCG_RESTARTS = 4;
+    static constexpr int PCG_EXTRA_ITS = 3;
     int min_PCG_Hv(int n, double* v, double* Sv);
     void min_analyze_D();
     void min_compute_D();
@@ -374,6 +399,9 @@ private:
     void min_solve_normal_equations(bool reuse);
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
+    int min_check_progress();
+    void min_record_progress();
+    bool min_stalled() const;
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
     template <class Rho, class Tau>

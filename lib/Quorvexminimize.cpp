@@ -8,10 +8,13 @@
 // objective callback of a nonlinear problem, residuals and objectives.
 // The loop stops before an iteration on optimality (gap and both
 // infeasibilities within their targets), the iteration limit or the
-// zero-pivot limit, and after a direction when a conjugate-gradient solve
-// failed and stop_if_PCG_fails is set.
+// zero-pivot limit, after a direction when a conjugate-gradient solve
+// failed and stop_if_PCG_fails is set, and after a step that left a
+// non-finite or diverging iterate.
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "Quorvex.h"
@@ -32,7 +35,85 @@ namespace {
 // Zero pivots replaced so far by the full-matrix factorizations.
 int full_matrix_zero_pivots(const MatrixQuorvex* A) { return A ? A->chol.num_zero_pivots : 0; }
 
+// Growth factor of the infeasibility and of the gap over their best values
+// at which the iterate counts as diverging.
+constexpr double DIVERGENCE_GROWTH = 1e8;
+
 }  // namespace
+
+// Status of a new iterate that cannot lead to a solution: STATUS_NOT_FINITE
+// when a measure of it is NaN or infinite (they sum over every component),
+// STATUS_DIVERGED when its infeasibility and its gap have both grown by
+// DIVERGENCE_GROWTH over the best values so far (an infeasible or unbounded
+// problem), else 0. Updates the best values.
+int Quorvex::min_check_progress() {
+    if (!std::isfinite(mu) || !std::isfinite(p_infeas) || !std::isfinite(d_infeas) ||
+        !std::isfinite(gap) || !std::isfinite(primal_obj) || !std::isfinite(dual_obj))
+        return STATUS_NOT_FINITE;
+    const double infeas = std::max(p_infeas, d_infeas);
+    if (infeas > DIVERGENCE_GROWTH * std::max(best_infeas, std::min(optim_pfeas, optim_dfeas)) &&
+        gap > DIVERGENCE_GROWTH * std::max(best_gap, 1.0))
+        return STATUS_DIVERGED;
+    best_infeas = std::min(best_infeas, infeas);
+    best_gap = std::min(best_gap, gap);
+    return 0;
+}
+
+// Measures of the iterate after each step, newest first.
+void Quorvex::min_record_progress() {
+    for (int i = PROGRESS_HISTORY - 1; i > 0; --i) {
+        hist_gap[i] = hist_gap[i - 1];
+        hist_pinf[i] = hist_pinf[i - 1];
+        hist_mu[i] = hist_mu[i - 1];
+    }
+    hist_gap[0] = gap;
+    hist_pinf[0] = p_infeas;
+    hist_mu[0] = mu;
+    if (num_history < PROGRESS_HISTORY) ++num_history;
+}
+
+// The inexact directions stopped making progress: near the optimum the gap
+// rose, or the primal infeasibility, still above its target and above the
+// share of the gap that the conjugate gradient leaves (see
+// min_pcg_residual_target), did not halve over the last iterations while mu
+// fell tenfold. Full Cholesky takes over
+// while the iterate is still central.
+bool Quorvex::min_stalled() const {
+    if (num_history < PROGRESS_HISTORY) return false;
+    const int old = PROGRESS_HISTORY - 1;
+    const bool gap_rises = hist_gap[0] < 0.1 && hist_gap[0] > 1.5 * hist_gap[1];
+    const bool infeasible_stays = hist_pinf[0] > optim_pfeas && hist_gap[0] < 1.0 &&
+                                  hist_pinf[0] > PCG_GAP_SHARE * hist_gap[0] &&
+                                  hist_pinf[0] > 0.5 * hist_pinf[old] &&
+                                  hist_mu[0] < 0.1 * hist_mu[old];
+    return gap_rises || infeasible_stays;
+}
+
+// Restores the deactivated linking rows that the point violates by more
+// than tol (min_restore_violated_lnk) and takes the measures of the point
+// again with them. Returns whether a row was restored.
+bool Quorvex::min_recheck_inactivelnk(double tol) {
+    if (min_restore_violated_lnk(tol) == 0) return false;
+    min_compute_s();
+    min_KKT_residuals();
+    if (typeobj == NONLINEAR)
+        min_objective_functions_nonlin();
+    else
+        min_objective_functions_linquad();
+    // the restored rows start a new phase of the solve
+    best_infeas = std::max(p_infeas, d_infeas);
+    best_gap = gap;
+    num_history = 0;
+    min_record_progress();
+    return true;
+}
+
+// Optimal, and every deactivated linking row holds on the point within the
+// primal tolerance; violated rows are restored and the solve goes on.
+bool Quorvex::min_optimal_point() {
+    if (!min_optimal()) return false;
+    return !min_recheck_inactivelnk(optim_pfeas * (1.0 + normb)) || min_optimal();
+}
 
 int Quorvex::minimize() {
     // ---- setup ----
@@ -54,11 +135,17 @@ int Quorvex::minimize() {
         min_objective_functions_linquad();
     int pivot_snapshot = full_matrix_zero_pivots(A);
     zero_pivots_found = pivot_snapshot;
+    best_infeas = std::max(p_infeas, d_infeas);
+    best_gap = gap;
+    num_history = 0;
+    min_record_progress();
+
+    lnk_restored.assign(numLinkCons, 0);
 
     // ---- loop ----
     int status = 0;
     while (true) {
-        if (min_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }
@@ -73,9 +160,10 @@ int Quorvex::minimize() {
 
         // 1. regularization
         min_update_qreg();
-        // 2. switch to the full Cholesky method below gap_changeChol
-        if (IPit > 0 && current_comp_dy != FULL_CHOL && gap_changeChol > gap &&
-            (specrad > 0.9 || specrad == -1.0)) {
+        // 2. switch to the full Cholesky method below gap_changeChol, or at
+        // once when the inexact directions stopped making progress
+        if (IPit > 0 && current_comp_dy != FULL_CHOL &&
+            ((gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0)) || min_stalled())) {
             std::cout << "switching to full CHOL:" << " gap < " << gap_changeChol << std::endl;
             announce_fullchol = true;
             CGit = 0;
@@ -141,8 +229,15 @@ int Quorvex::minimize() {
         const int pivots_now = full_matrix_zero_pivots(A);
         zero_pivots_found = pivots_now - pivot_snapshot;
         pivot_snapshot = pivots_now;
+        // a non-finite or diverging iterate ends the solve at once
+        status = min_check_progress();
+        if (status != 0) break;
+        min_record_progress();
+        // a deactivated linking row that the new point violates comes back
+        // at once, while the point is still central
+        min_recheck_inactivelnk(0.0);
         // 18.
-        if (min_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }

@@ -72,6 +72,14 @@ void Quorvex::min_compute_D() {
     D->numeric_fact_M(chol_solver);
 }
 
+// Bound on the residual of the Schur system. The residual e of the linking
+// rows stays in the primal residual after a full step (A dx = rb - e), so
+// it must shrink with the infeasibility and, once that is small, with the
+// gap: ||e|| <= eta (1 + ||b||) max(p_infeas, gap_share gap).
+double Quorvex::min_pcg_residual_target() const {
+    return PCG_FORCING * (1.0 + normb) * std::max(p_infeas, PCG_GAP_SHARE * gap);
+}
+
 void Quorvex::min_compute_dy_cholpcg(double* dy_out, double* rhs_in, bool reuse) {
     const int mB = numBlockCons;
     const int l = numLinkCons;
@@ -114,8 +122,28 @@ void Quorvex::min_compute_dy_cholpcg(double* dy_out, double* rhs_in, bool reuse)
         min_compute_Theta0();
         prec = PCG_Theta0z_eq_r_wrapper;
     }
-    const int result = pcg(l, PCG_Hv_wrapper, prec, dyL, rhspcg, pcg_r, pcg_z, pcg_p, maxit,
-                           pcg_tol, &err, this, ritz_alpha, ritz_beta);
+    // Converged means the specified measure and the residual bound. The
+    // iteration tracks its residual by updates, which drift from rhspcg -
+    // S dy_L on an ill-conditioned S; a restart computes the true residual
+    // and, when it misses the bound, goes on for up to PCG_EXTRA_ITS
+    // iterations per active row beyond maxit. Only the first run records
+    // Ritz coefficients.
+    const double target = min_pcg_residual_target();
+    int result = pcg(l, PCG_Hv_wrapper, prec, dyL, rhspcg, pcg_r, pcg_z, pcg_p, maxit, pcg_tol,
+                     &err, this, ritz_alpha, ritz_beta, target);
+    const int first_its = result;
+    const int limit = maxit + PCG_EXTRA_ITS * num_active_lnk;
+    for (int round = 0; round < PCG_RESTARTS && result > 0 && result < limit; ++round) {
+        const int more = pcg(l, PCG_Hv_wrapper, prec, dyL, rhspcg, pcg_r, pcg_z, pcg_p,
+                             limit - result, pcg_tol, &err, this, nullptr, nullptr, target);
+        if (more <= 0) {
+            if (more < 0) result = more;
+            break;
+        }
+        result += more;
+    }
+    // the extended limit counts as the specified one for the failure test
+    if (result == limit) result = maxit;
     CGit = result;
     // 11. failure (the comparison is false for a NaN measure, so test success)
     const bool within = err <= 10.0 * pcg_tol;
@@ -134,7 +162,7 @@ void Quorvex::min_compute_dy_cholpcg(double* dy_out, double* rhs_in, bool reuse)
     if (compute_ritz && current_comp_dy == CHOL_PWRS_PCG) {
         if (CGit == 0) {
             specrad = 0.0;
-        } else if (ritz_value(CGit, ritz_alpha, ritz_beta) != 0) {
+        } else if (ritz_value(first_its > 0 ? first_its : CGit, ritz_alpha, ritz_beta) != 0) {
             std::cout << "Spectral radius estimation failed" << std::endl;
         } else {
             const double lambda = ritz_alpha[0];

@@ -30,7 +30,7 @@ double angle_measure(int n, const double* b, const double* r, double nb) {
 
 int pcg(int n, PCG_Hv_function Hv, PCG_Hz_eq_r_function Hz_eq_r, double* x, const double* b,
         double* r, double* z, double* p, int maxit, double tol, double* err, void* data,
-        double* alpha, double* beta) {
+        double* alpha, double* beta, double res_tol) {
     // Check the tolerance; a zero right-hand side has the solution 0.
     if (tol < PCG_MIN_TOL) return PCG_TOL_TOO_SMALL;
     double nb = std::sqrt(ddot(n, b, 1, b, 1));
@@ -43,9 +43,10 @@ int pcg(int n, PCG_Hv_function Hv, PCG_Hz_eq_r_function Hz_eq_r, double* x, cons
     // Initial residual r = b - H x.
     if (Hv(n, x, r, data) != 0) return PCG_HV_FAILED;
     dexopy(n, r, b, r, 2);
-    double err0 = std::sqrt(ddot(n, r, 1, r, 1)) / nb;
+    const double nr0 = std::sqrt(ddot(n, r, 1, r, 1));
+    double err0 = nr0 / nb;
     *err = err0;
-    if (err0 < tol) return 0;
+    if (err0 < tol && (res_tol <= 0.0 || nr0 <= res_tol)) return 0;
     const double errmax = 100.0 * err0;
     if (maxit <= 0) return maxit;
 
@@ -77,7 +78,8 @@ int pcg(int n, PCG_Hv_function Hv, PCG_Hz_eq_r_function Hz_eq_r, double* x, cons
         *err = e;
         if (alpha != nullptr) alpha[i] = alpha_i;
         if (beta != nullptr) beta[i] = beta_i;
-        if (e < tol) return i + 1;
+        if (e < tol && (res_tol <= 0.0 || std::sqrt(ddot(n, r, 1, r, 1)) <= res_tol))
+            return i + 1;
         // A NaN measure (non-finite data) is divergence too, never a pass.
         if (!(e <= errmax)) return PCG_DIVERGED;
     }

@@ -51,9 +51,12 @@ constexpr double PCG_MIN_TOL = 1e-12;
 //   data     passed to both callbacks
 //   alpha, beta  null, or at least maxit doubles: alpha[i], beta[i] receive
 //            the step and direction coefficients of iteration i (beta[0] = 0)
+//   res_tol  when positive, convergence also needs ||b - H x|| <= res_tol
+//            (the residual as the iteration tracks it): the angle measure
+//            alone says nothing about the size of the residual
 // Returns an iteration count or a PCG_RESULT code (see above).
 int pcg(int n, PCG_Hv_function Hv, PCG_Hz_eq_r_function Hz_eq_r, double* x, const double* b,
         double* r, double* z, double* p, int maxit, double tol, double* err, void* data,
-        double* alpha, double* beta);
+        double* alpha, double* beta, double res_tol = 0.0);
 
 #endif
