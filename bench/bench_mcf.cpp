@@ -12,6 +12,8 @@
 //   --pw M, --dy D, --reg R, --initcg T, --mincg T, --redcg F
 //                  solver options for the block runs
 //   --maxiter N    iteration limit    --no-deact   keep every linking row
+//   --log          the solver's iteration log on standard error
+//   --keep         keep the MPS files (mcf_NAME.mps and mcf_NAME_free.mps)
 // Columns: status, interior-point iterations, CG iterations of the last
 // solve and their mean over the run, largest row violation (conservation
 // and linking rows from the instance data, relative), objective, wall time.
@@ -44,6 +46,7 @@ struct Options {
     int pw = -1, dy = -1, reg = -1, maxiter = -1;
     double mincg = -1.0, redcg = -1.0, initcg = -1.0;
     bool deactivate = true;
+    bool log = false, keep = false;
 };
 
 struct Row {
@@ -170,7 +173,7 @@ Run solve(const mcf::Spec& s, int method, int threads, const Options& o, bool tu
     omp_set_num_threads(omp_get_num_procs());
     std::fflush(stdout);
     std::cout.flush();
-    const int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    const int saved = dup(1), null = open(o.log ? "/dev/stderr" : "/dev/null", O_WRONLY);
     dup2(null, 1);
     const int saved_err = dup(2);
     dup2(null, 2);
@@ -217,6 +220,8 @@ int main(int argc, char** argv) {
         else if (a == "--no-full") o.full = false;
         else if (a == "--no-serial") o.serial = false;
         else if (a == "--no-deact") o.deactivate = false;
+        else if (a == "--log") o.log = true;
+        else if (a == "--keep") o.keep = true;
         else if (a == "--pw") o.pw = std::atoi(next());
         else if (a == "--dy") o.dy = std::atoi(next());
         else if (a == "--reg") o.reg = std::atoi(next());
@@ -277,9 +282,9 @@ int main(int argc, char** argv) {
                 else
                     std::printf("  clp-%-7s failed\n", m);
             }
-            std::remove(peer.c_str());
+            if (!o.keep) std::remove(peer.c_str());
         }
-        std::remove((base + ".mps").c_str());
+        if (!o.keep) std::remove((base + ".mps").c_str());
     }
     return 0;
 }

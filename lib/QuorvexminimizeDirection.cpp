@@ -4,10 +4,16 @@
 // (A Theta A') dy = rhsdy, solve them by the method in force
 // (current_comp_dy) and recover dx, dz, dw from dy. A failed conjugate
 // gradient falls back to another method, printing what it does; fallbacks
-// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL.
+// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. With many linking
+// rows the factor of the whole A Theta A' is dense, so there the last step
+// factors the Schur complement of the linking rows as a dense matrix
+// instead (same method label, FULL_CHOL, for the rest of the run).
 //
 // Workspace: the members r (Theta-scaled right-hand side), rhsdy, dxdz,
-// dsdw; nothing is allocated here.
+// dsdw; nothing is allocated here except the dense Schur complement, which
+// the full-matrix work block A holds (A is not assembled on that path).
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "Quorvex.h"
@@ -27,6 +33,128 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
     for (int j = 0; j < p.numBlockVars; ++j) f(j);
     for (int k = 0; k < p.num_active_lnk; ++k) f(p.numBlockVars + p.active_lnk_list[k]);
     for (int k = 0; k < p.num_inactive_lnk; ++k) v[p.numBlockVars + p.inactive_lnk_list[k]] = 0.0;
+}
+
+// Linking-row counts for which a failed conjugate gradient moves to the dense
+// Schur complement rather than to the full Cholesky factor: below the range
+// the full factor stays sparse enough, above it the dense matrix (8 n^2
+// bytes) and its n products with S per iteration cost too much.
+constexpr int kDenseSchurMinRows = 200;
+constexpr int kDenseSchurMaxRows = 4000;
+
+extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
+                       const int* m, const int* n, const double* alpha, const double* a,
+                       const int* lda, double* b, const int* ldb);
+extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
+                       const double* alpha, const double* a, const int* lda, const double* beta,
+                       double* c, const int* ldc);
+extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,
+                        const int* lda, double* b, const int* ldb, int* info);
+
+// Blocked lower Cholesky of the column-major n x n matrix a (lda = n) in
+// place. S is formed by differences of large terms near the optimum, so a
+// pivot that lost all but 1e-14 of its diagonal entry (or is NaN) is
+// replaced by 1e64, as the sparse factorizations do with nonpositive ones:
+// its component of the solution becomes about 0. Returns the replaced
+// pivots. The panels are factored here, the rest by BLAS (dtrsm, dsyrk);
+// diag0 (n entries) is workspace.
+int dense_cholesky_replacing(int n, double* a, double* diag0) {
+    constexpr int kPanel = 64;
+    constexpr double kPivotLoss = 1e-14;
+    constexpr double kReplacement = 1e64;
+    const size_t ld = static_cast<size_t>(n);
+    auto A = [&](int i, int j) -> double& { return a[i + ld * j]; };
+    for (int j = 0; j < n; ++j) diag0[j] = A(j, j);
+    int replaced = 0;
+    for (int k0 = 0; k0 < n; k0 += kPanel) {
+        const int kb = std::min(kPanel, n - k0);
+        for (int j = k0; j < k0 + kb; ++j) {
+            double ajj = A(j, j);
+            for (int p = k0; p < j; ++p) ajj -= A(j, p) * A(j, p);
+            if (!(ajj > kPivotLoss * std::fabs(diag0[j]))) {
+                ajj = kReplacement;
+                ++replaced;
+            } else {
+                ajj = std::sqrt(ajj);
+            }
+            A(j, j) = ajj;
+            for (int i = j + 1; i < k0 + kb; ++i) {
+                double v = A(i, j);
+                for (int p = k0; p < j; ++p) v -= A(i, p) * A(j, p);
+                A(i, j) = v / ajj;
+            }
+        }
+        const int rest = n - k0 - kb;
+        if (rest == 0) break;
+        const double one = 1.0, minus_one = -1.0;
+        dtrsm_("R", "L", "T", "N", &rest, &kb, &one, &A(k0, k0), &n, &A(k0 + kb, k0), &n);
+        dsyrk_("L", "N", &rest, &kb, &minus_one, &A(k0 + kb, k0), &n, &one, &A(k0 + kb, k0 + kb),
+               &n);
+    }
+    return replaced;
+}
+
+// The dense Schur complement replaces full Cholesky whenever the solve moved
+// to it from the conjugate gradient (a failure, a stall, gap_changeChol);
+// full Cholesky asked for as the method keeps its factor.
+bool dense_schur_applies(const Quorvex& p) {
+    return p.type_comp_dy != Quorvex::FULL_CHOL &&
+           p.numLinkCons >= kDenseSchurMinRows && p.numLinkCons <= kDenseSchurMaxRows;
+}
+
+// dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C formed
+// column by column (S e_i is the product the conjugate gradient uses, so the
+// sums over blocks keep their fixed order) and factored with pivot
+// replacement (counted with the full-matrix factor's pivots). reuse: the
+// corrector solve with the factor of the predictor. Returns false, dy then
+// untouched beyond scratch, when there is no factor to reuse.
+bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
+    const int mB = p.numBlockCons, l = p.numLinkCons;
+    MatrixQuorvex& S = *p.A;
+    if (reuse && S.type != DENSE_DIAG_DIAG) return false;  // the predictor used full Cholesky
+    if (!p.blocks_factorized) {
+        p.min_factorize_blocks(p.numBlocks);
+        p.blocks_factorized = true;
+    }
+    // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
+    for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
+    p.min_solve_NThetaNt(dy);
+    p.min_Ctv(dy, p.rhspcg);
+    for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
+    if (!reuse) {
+        if (S.type != DENSE_DIAG_DIAG || S.m != l) {
+            double *dense, *d1, *d2;
+            S.create_dense_diag_diag_matrix(l, l, dense, false, false, d1, d2, 0.0, 0.0);
+        }
+        if (!p.D->d_analyzed) p.min_analyze_D();
+        p.min_compute_D();
+        double* e = p.pcg_p;
+        for (int i = 0; i < l; ++i) e[i] = 0.0;
+        for (int i = 0; i < l; ++i) {
+            double* col = S.dense + static_cast<size_t>(i) * l;
+            if (!p.active_lnk[i]) {
+                // a deactivated row is a unit row and column
+                for (int r = 0; r < l; ++r) col[r] = 0.0;
+                col[i] = 1.0;
+                continue;
+            }
+            e[i] = 1.0;
+            p.min_PCG_Hv(l, e, col);
+            e[i] = 0.0;
+            for (int k = 0; k < p.num_inactive_lnk; ++k) col[p.inactive_lnk_list[k]] = 0.0;
+        }
+        S.chol.num_zero_pivots += dense_cholesky_replacing(l, S.dense, p.pcg_r);
+    }
+    double* dyL = dy + mB;
+    for (int i = 0; i < l; ++i) dyL[i] = p.rhspcg[i];
+    const int one = 1;
+    int info = 0;
+    dpotrs_("L", &l, &one, S.dense, &l, dyL, &l, &info);
+    // block part: B dy_B = rhs_B - C dy_L
+    p.min_Cv(dyL, dy);
+    for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
+    p.min_solve_NThetaNt(dy);
+    return true;
 }
 
 }  // namespace
@@ -56,7 +184,10 @@ void Quorvex::min_form_rhsdy() {
 
 void Quorvex::min_solve_normal_equations(bool reuse) {
     switch (current_comp_dy) {
-        case FULL_CHOL: min_compute_dy_fullchol(dy, rhsdy, reuse); break;
+        case FULL_CHOL:
+            if (dense_schur_applies(*this) && dense_schur_dy(*this, dy, rhsdy, reuse)) break;
+            min_compute_dy_fullchol(dy, rhsdy, reuse);
+            break;
         case CHOL_PWRS_PCG:
         case CHOL_THETA0_PCG: min_compute_dy_cholpcg(dy, rhsdy, reuse); break;
         case HYBRID_PCG: QUORVEX_THROW(ERR_HYBRID_NOT_IMPLEMENTED, "Quorvexminimize");
@@ -87,8 +218,13 @@ Quorvex::SOLVE_OUTCOME Quorvex::min_solve_with_fallbacks(bool reuse, const char*
 
     // The power series failed: stop, or move to the full Cholesky method.
     if (stop_if_PCG_fails) return ABORTED;
-    std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
-    announce_fullchol = true;
+    if (dense_schur_applies(*this)) {
+        std::cout << "PWRS PCG did not converge, switching to dense Schur complement" << suffix
+                  << std::endl;
+    } else {
+        std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
+        announce_fullchol = true;
+    }
     CGit = 0;
     current_comp_dy = FULL_CHOL;
     if (newton && typeobj != NONLINEAR) {
