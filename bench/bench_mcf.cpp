@@ -10,7 +10,8 @@
 //   --clp PATH     clp_obj program (default: clp_obj found on PATH)
 //   --no-full      skip full Cholesky      --no-serial   skip the 1-thread run
 //   --pw M, --dy D, --reg R, --initcg T, --mincg T, --redcg F
-//                  solver options for the block runs
+//   --gapchol G    solver options for the block runs (gap_changeChol G: leave
+//                  the conjugate gradient once the gap is below G)
 //   --maxiter N    iteration limit    --no-deact   keep every linking row
 //   --log          the solver's iteration log on standard error
 //   --keep         keep the MPS files (mcf_NAME.mps and mcf_NAME_free.mps)
@@ -44,7 +45,7 @@ struct Options {
     std::string clp;
     bool full = true, serial = true;
     int pw = -1, dy = -1, reg = -1, maxiter = -1;
-    double mincg = -1.0, redcg = -1.0, initcg = -1.0;
+    double mincg = -1.0, redcg = -1.0, initcg = -1.0, gapchol = -1.0;
     bool deactivate = true;
     bool log = false, keep = false;
 };
@@ -164,6 +165,7 @@ Run solve(const mcf::Spec& s, int method, int threads, const Options& o, bool tu
         if (o.mincg > 0) p.min_pcgtol = o.mincg;
         if (o.redcg > 0) p.red_pcgtol = o.redcg;
         if (o.initcg > 0) p.init_pcgtol = o.initcg;
+        if (o.gapchol > 0) p.gap_changeChol = o.gapchol;
     }
     if (o.maxiter > 0) p.maxiter = o.maxiter;
     if (!o.deactivate) p.deactivateLnk = false;
@@ -228,6 +230,7 @@ int main(int argc, char** argv) {
         else if (a == "--mincg") o.mincg = std::atof(next());
         else if (a == "--redcg") o.redcg = std::atof(next());
         else if (a == "--initcg") o.initcg = std::atof(next());
+        else if (a == "--gapchol") o.gapchol = std::atof(next());
         else if (a == "--maxiter") o.maxiter = std::atoi(next());
         else if (a == "--one") {
             if (i + 6 >= argc) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "Quorvex.h"
 
@@ -102,6 +103,74 @@ bool dense_schur_applies(const Quorvex& p) {
            p.numLinkCons >= kDenseSchurMinRows && p.numLinkCons <= kDenseSchurMaxRows;
 }
 
+// Whether every block factor is a supernodal one, which several threads may
+// solve at once when each permutes its own right-hand side.
+bool block_factors_shareable(const Quorvex& p) {
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    for (int b = 0; b < nmat; ++b) {
+        const MatrixQuorvex& Nb = p.N[b];
+        if (Nb.chol.solver != SPRSBLKLLT || (Nb.type != NETWORK && Nb.type != GENERAL) ||
+            Nb.m == 0)
+            return false;
+    }
+    return true;
+}
+
+// S e_i for every active linking row i, one column per thread at a time:
+// sum over the blocks, in block order, of L_b Theta_b N_b' (N_b Theta_b
+// N_b')^-1 N_b Theta_b L_b' e_i, subtracted from D e_i. A block that has no
+// entry in row i adds nothing and is skipped. The column of a deactivated
+// row, and its entries in the others, are those of the unit matrix. The
+// matrices already hold the forms their products read (the right-hand side
+// was formed with them).
+void form_schur_by_columns(Quorvex& p, double* S) {
+    const int l = p.numLinkCons, k = p.numBlocks;
+    int max_rows = 1, max_cols = 1;
+    for (int b = 0; b < k; ++b) {
+        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
+        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
+    }
+#pragma omp parallel
+    {
+        std::vector<double> e(l, 0.0), w(max_cols), z(max_cols), u(max_rows), up(max_rows);
+#pragma omp for schedule(dynamic, 4)
+        for (int i = 0; i < l; ++i) {
+            double* col = S + static_cast<size_t>(i) * l;
+            std::fill(col, col + l, 0.0);
+            if (!p.active_lnk[i]) {
+                col[i] = 1.0;
+                continue;
+            }
+            e[i] = 1.0;
+            for (int b = 0; b < k; ++b) {
+                MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+                MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+                const int nc = p.varOffset[b + 1] - p.varOffset[b];
+                const double* th = p.Theta + p.varOffset[b];
+                Lb.mul_Mtv(w.data(), e.data(), b, nc);
+                bool touches = false;
+                for (int j = 0; j < nc; ++j) {
+                    w[j] *= th[j];
+                    touches = touches || w[j] != 0.0;
+                }
+                if (!touches) continue;
+                Nb.mul_Mv(u.data(), w.data(), 0);
+                const SparseChol& f = Nb.chol;
+                for (int c = 0; c < Nb.m; ++c) up[c] = u[f.perm[c]];
+                Nb.chol.numeric_solve_MMt_sprsblkllt(up.data(), p.sameN ? b : 0, CALLER_PERMUTES);
+                for (int r = 0; r < Nb.m; ++r) u[r] = up[f.inv_perm[r]];
+                Nb.mul_Mtv(z.data(), u.data(), 0, 0);
+                for (int j = 0; j < nc; ++j) z[j] *= th[j];
+                Lb.add_mul_Mv(col, z.data(), b);
+            }
+            for (int r = 0; r < l; ++r) col[r] = -col[r];
+            p.D->add_mul_Mv(col, e.data(), 0);
+            e[i] = 0.0;
+            for (int q = 0; q < p.num_inactive_lnk; ++q) col[p.inactive_lnk_list[q]] = 0.0;
+        }
+    }
+}
+
 // dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C formed
 // column by column (S e_i is the product the conjugate gradient uses, so the
 // sums over blocks keep their fixed order) and factored with pivot
@@ -128,20 +197,25 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
         }
         if (!p.D->d_analyzed) p.min_analyze_D();
         p.min_compute_D();
-        double* e = p.pcg_p;
-        for (int i = 0; i < l; ++i) e[i] = 0.0;
-        for (int i = 0; i < l; ++i) {
-            double* col = S.dense + static_cast<size_t>(i) * l;
-            if (!p.active_lnk[i]) {
-                // a deactivated row is a unit row and column
-                for (int r = 0; r < l; ++r) col[r] = 0.0;
-                col[i] = 1.0;
-                continue;
+        if (block_factors_shareable(p)) {
+            form_schur_by_columns(p, S.dense);
+        } else {
+            // the product of the conjugate gradient, column after column
+            double* e = p.pcg_p;
+            for (int i = 0; i < l; ++i) e[i] = 0.0;
+            for (int i = 0; i < l; ++i) {
+                double* col = S.dense + static_cast<size_t>(i) * l;
+                if (!p.active_lnk[i]) {
+                    // a deactivated row is a unit row and column
+                    for (int r = 0; r < l; ++r) col[r] = 0.0;
+                    col[i] = 1.0;
+                    continue;
+                }
+                e[i] = 1.0;
+                p.min_PCG_Hv(l, e, col);
+                e[i] = 0.0;
+                for (int q = 0; q < p.num_inactive_lnk; ++q) col[p.inactive_lnk_list[q]] = 0.0;
             }
-            e[i] = 1.0;
-            p.min_PCG_Hv(l, e, col);
-            e[i] = 0.0;
-            for (int k = 0; k < p.num_inactive_lnk; ++k) col[p.inactive_lnk_list[k]] = 0.0;
         }
         S.chol.num_zero_pivots += dense_cholesky_replacing(l, S.dense, p.pcg_r);
     }
