@@ -42,6 +42,10 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
 // bytes) and its n products with S per iteration cost too much.
 constexpr int kDenseSchurMinRows = 200;
 constexpr int kDenseSchurMaxRows = 4000;
+// Share of the linking rows that the conjugate-gradient iterations of one
+// interior-point iteration may reach before the dense Schur complement
+// takes over (chosen by measurement on multicommodity flows).
+constexpr double kDenseSchurCgShare = 0.05;
 
 extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
                        const int* m, const int* n, const double* alpha, const double* a,
@@ -49,6 +53,10 @@ extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, c
 extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
                        const double* alpha, const double* a, const int* lda, const double* beta,
                        double* c, const int* ldc);
+extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
+                       const int* k, const double* alpha, const double* a, const int* lda,
+                       const double* b, const int* ldb, const double* beta, double* c,
+                       const int* ldc);
 extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,
                         const int* lda, double* b, const int* ldb, int* info);
 
@@ -57,8 +65,8 @@ extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const d
 // pivot that lost all but 1e-14 of its diagonal entry (or is NaN) is
 // replaced by 1e64, as the sparse factorizations do with nonpositive ones:
 // its component of the solution becomes about 0. Returns the replaced
-// pivots. The panels are factored here, the rest by BLAS (dtrsm, dsyrk);
-// diag0 (n entries) is workspace.
+// pivots. The diagonal blocks are factored here, the rest by BLAS (dtrsm,
+// dsyrk, dgemm); diag0 (n entries) is workspace.
 int dense_cholesky_replacing(int n, double* a, double* diag0) {
     constexpr int kPanel = 64;
     constexpr double kPivotLoss = 1e-14;
@@ -87,10 +95,27 @@ int dense_cholesky_replacing(int n, double* a, double* diag0) {
         }
         const int rest = n - k0 - kb;
         if (rest == 0) break;
-        const double one = 1.0, minus_one = -1.0;
-        dtrsm_("R", "L", "T", "N", &rest, &kb, &one, &A(k0, k0), &n, &A(k0 + kb, k0), &n);
-        dsyrk_("L", "N", &rest, &kb, &minus_one, &A(k0 + kb, k0), &n, &one, &A(k0 + kb, k0 + kb),
-               &n);
+        // Panel below the diagonal block, then the trailing matrix, in
+        // pieces of kPanel rows or columns that the threads share: each
+        // piece is one BLAS call whatever the thread count, so the factor is
+        // the same for every thread count.
+        const int pieces = (rest + kPanel - 1) / kPanel;
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int q = 0; q < pieces; ++q) {
+            const double one = 1.0;
+            const int r0 = k0 + kb + q * kPanel, rows = std::min(kPanel, n - r0);
+            dtrsm_("R", "L", "T", "N", &rows, &kb, &one, &A(k0, k0), &n, &A(r0, k0), &n);
+        }
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int q = 0; q < pieces; ++q) {
+            const double one = 1.0, minus_one = -1.0;
+            const int c0 = k0 + kb + q * kPanel, cols = std::min(kPanel, n - c0);
+            const int below = n - c0 - cols;
+            dsyrk_("L", "N", &cols, &kb, &minus_one, &A(c0, k0), &n, &one, &A(c0, c0), &n);
+            if (below > 0)
+                dgemm_("N", "T", &below, &cols, &kb, &minus_one, &A(c0 + cols, k0), &n,
+                       &A(c0, k0), &n, &one, &A(c0 + cols, c0), &n);
+        }
     }
     return replaced;
 }
@@ -231,6 +256,25 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
     return true;
 }
 
+// Forming S costs about as much as numLinkCons products with it: once the
+// conjugate gradient of one direction needs more than a share of that, the
+// dense Schur complement is the cheaper solve from the next iteration on.
+// CGit keeps the iterations of this direction for the log.
+void move_to_dense_schur_when_cheaper(Quorvex& p) {
+    if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
+         p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
+        dense_schur_applies(p) && p.CGit > kDenseSchurCgShare * p.numLinkCons) {
+        std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
+                  << std::endl;
+        p.current_comp_dy = Quorvex::FULL_CHOL;
+        // as on every move to a direct solve, the automatic direction
+        // becomes the one used with full Cholesky
+        if (p.type_direction == Quorvex::AUTOMATIC)
+            p.current_direction =
+                p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
+    }
+}
+
 }  // namespace
 
 // Hessian diagonal H_j of the objective, with the QUAD_REG increase on the
@@ -362,6 +406,7 @@ void Quorvex::min_Newton_direction() {
     if (min_solve_with_fallbacks(false, "", true) != SOLVED) return;
     // 3. complete
     min_complete_direction(DW_NEWTON);
+    move_to_dense_schur_when_cheaper(*this);
 }
 
 void Quorvex::min_second_order_predictor_corrector_direction() {
@@ -396,6 +441,7 @@ void Quorvex::min_second_order_predictor_corrector_direction() {
     CGit = predictor_its + CGit;
     // 10. complete the corrector
     min_complete_direction(DW_CORRECTOR);
+    move_to_dense_schur_when_cheaper(*this);
 }
 
 void Quorvex::min_compute_sigma_psi() {

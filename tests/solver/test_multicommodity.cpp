@@ -156,28 +156,42 @@ TEST(Multicommodity, SeparableNonlinearCostsAreOptimalByBothMethods) {
 }
 
 // With hundreds of linking rows the factor of the whole A Theta A' is dense;
-// a move away from the conjugate gradient factors the dense Schur complement
-// of the linking rows instead, and never assembles the full matrix.
+// a move away from the conjugate gradient (by the default rule once it gets
+// expensive, or by gap_changeChol at once) factors the dense Schur
+// complement of the linking rows instead and never assembles the full
+// matrix. The solution is optimal and the same for 1 and 4 threads.
 TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
     mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
     s.nodes = 40;
     s.arcs = 220;
     s.demands = 6;
-    mcf::Instance I;
-    mcf::build(I, s);
-    ASSERT_GE(I.rows, 200);
-    Quorvex& p = *I.p;
-    p.gap_changeChol = 1e300;  // leave the conjugate gradient after the first iteration
-    testing::internal::CaptureStdout();
-    const int status = p.minimize();
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the full factor was made";
-    const mcf::Violation v = mcf::violation(I, p.x);
-    EXPECT_LT(std::max({v.conservation, v.linking, v.bounds}), 1e-7);
-    expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
     const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
-    EXPECT_NEAR(p.primal_obj, full.obj, 1e-6 * (1.0 + std::fabs(full.obj)));
+    for (double gap_change : {0.0, 1e300}) {
+        SCOPED_TRACE(gap_change);
+        std::vector<double> x[2];
+        for (int t = 0; t < 2; ++t) {
+            mcf::Instance I;
+            mcf::build(I, s);
+            ASSERT_GE(I.rows, 200);
+            Quorvex& p = *I.p;
+            p.gap_changeChol = gap_change;
+            p.threads = t == 0 ? 1 : 4;
+            testing::internal::CaptureStdout();
+            const int status = p.minimize();
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the full factor was made";
+            if (gap_change == 0.0) {
+                EXPECT_NE(log.find("switching to dense Schur complement"), std::string::npos);
+            }
+            const mcf::Violation v = mcf::violation(I, p.x);
+            EXPECT_LT(std::max({v.conservation, v.linking, v.bounds}), 1e-7);
+            expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
+            EXPECT_NEAR(p.primal_obj, full.obj, 1e-6 * (1.0 + std::fabs(full.obj)));
+            x[t].assign(p.x, p.x + p.numVars);
+        }
+        EXPECT_EQ(x[0], x[1]);
+    }
 }
 
 TEST(Multicommodity, SameSolutionWithOneAndFourThreads) {
