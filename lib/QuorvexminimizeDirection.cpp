@@ -36,10 +36,11 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
     for (int k = 0; k < p.num_inactive_lnk; ++k) v[p.numBlockVars + p.inactive_lnk_list[k]] = 0.0;
 }
 
-// Linking-row counts for which a failed conjugate gradient moves to the dense
-// Schur complement rather than to the full Cholesky factor: below the range
-// the full factor stays sparse enough, above it the dense matrix (8 n^2
-// bytes) and its n products with S per iteration cost too much.
+// A move away from the conjugate gradient goes to the dense Schur complement
+// rather than to the full Cholesky factor when the problem has at least
+// kDenseSchurMinRows linking rows (below, the full factor stays sparse
+// enough) and at most kDenseSchurMaxRows of them are active (above, the
+// dense matrix, 8 n^2 bytes, and its n columns per iteration cost too much).
 constexpr int kDenseSchurMinRows = 200;
 constexpr int kDenseSchurMaxRows = 4000;
 // Share of the linking rows that the conjugate-gradient iterations of one
@@ -125,7 +126,7 @@ int dense_cholesky_replacing(int n, double* a, double* diag0) {
 // full Cholesky asked for as the method keeps its factor.
 bool dense_schur_applies(const Quorvex& p) {
     return p.type_comp_dy != Quorvex::FULL_CHOL &&
-           p.numLinkCons >= kDenseSchurMinRows && p.numLinkCons <= kDenseSchurMaxRows;
+           p.numLinkCons >= kDenseSchurMinRows && p.num_active_lnk <= kDenseSchurMaxRows;
 }
 
 // Whether every block factor is a supernodal one, which several threads may
@@ -141,15 +142,16 @@ bool block_factors_shareable(const Quorvex& p) {
     return true;
 }
 
-// S e_i for every active linking row i, one column per thread at a time:
-// sum over the blocks, in block order, of L_b Theta_b N_b' (N_b Theta_b
-// N_b')^-1 N_b Theta_b L_b' e_i, subtracted from D e_i. A block that has no
-// entry in row i adds nothing and is skipped. The column of a deactivated
-// row, and its entries in the others, are those of the unit matrix. The
-// matrices already hold the forms their products read (the right-hand side
-// was formed with them).
+// S restricted to the active linking rows (order na = num_active_lnk, in
+// the order of active_lnk_list), one column per thread at a time: for
+// active row i, the sum over the blocks, in block order, of L_b Theta_b
+// N_b' (N_b Theta_b N_b')^-1 N_b Theta_b L_b' e_i is subtracted from D e_i
+// and the active entries are kept. A block that has no entry in row i adds
+// nothing and is skipped. The matrices already hold the forms their
+// products read (the right-hand side was formed with them).
 void form_schur_by_columns(Quorvex& p, double* S) {
-    const int l = p.numLinkCons, k = p.numBlocks;
+    const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
     int max_rows = 1, max_cols = 1;
     for (int b = 0; b < k; ++b) {
         max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
@@ -157,15 +159,12 @@ void form_schur_by_columns(Quorvex& p, double* S) {
     }
 #pragma omp parallel
     {
-        std::vector<double> e(l, 0.0), w(max_cols), z(max_cols), u(max_rows), up(max_rows);
+        std::vector<double> e(l, 0.0), col(l), w(max_cols), z(max_cols), u(max_rows),
+            up(max_rows);
 #pragma omp for schedule(dynamic, 4)
-        for (int i = 0; i < l; ++i) {
-            double* col = S + static_cast<size_t>(i) * l;
-            std::fill(col, col + l, 0.0);
-            if (!p.active_lnk[i]) {
-                col[i] = 1.0;
-                continue;
-            }
+        for (int q = 0; q < na; ++q) {
+            const int i = act[q];
+            std::fill(col.begin(), col.end(), 0.0);
             e[i] = 1.0;
             for (int b = 0; b < k; ++b) {
                 MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
@@ -186,39 +185,48 @@ void form_schur_by_columns(Quorvex& p, double* S) {
                 for (int r = 0; r < Nb.m; ++r) u[r] = up[f.inv_perm[r]];
                 Nb.mul_Mtv(z.data(), u.data(), 0, 0);
                 for (int j = 0; j < nc; ++j) z[j] *= th[j];
-                Lb.add_mul_Mv(col, z.data(), b);
+                Lb.add_mul_Mv(col.data(), z.data(), b);
             }
             for (int r = 0; r < l; ++r) col[r] = -col[r];
-            p.D->add_mul_Mv(col, e.data(), 0);
+            p.D->add_mul_Mv(col.data(), e.data(), 0);
             e[i] = 0.0;
-            for (int q = 0; q < p.num_inactive_lnk; ++q) col[p.inactive_lnk_list[q]] = 0.0;
+            double* out = S + static_cast<size_t>(q) * na;
+            for (int r = 0; r < na; ++r) out[r] = col[act[r]];
         }
     }
 }
 
-// dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C formed
-// column by column (S e_i is the product the conjugate gradient uses, so the
-// sums over blocks keep their fixed order) and factored with pivot
-// replacement (counted with the full-matrix factor's pivots). reuse: the
+// dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C on the
+// active linking rows formed column by column (the sums over blocks keep
+// their fixed order) and factored with pivot replacement (counted with the
+// full-matrix factor's pivots); deactivated rows keep dy 0. reuse: the
 // corrector solve with the factor of the predictor. Returns false, dy then
 // untouched beyond scratch, when there is no factor to reuse.
 bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
     const int mB = p.numBlockCons, l = p.numLinkCons;
     MatrixQuorvex& S = *p.A;
-    if (reuse && S.type != DENSE_DIAG_DIAG) return false;  // the predictor used full Cholesky
+    // the predictor used full Cholesky
+    if (reuse && (S.type != DENSE_DIAG_DIAG || S.m != p.num_active_lnk)) return false;
     if (!p.blocks_factorized) {
         p.min_factorize_blocks(p.numBlocks);
         p.blocks_factorized = true;
+    }
+    if (p.num_active_lnk == 0) {  // dy_B = B^-1 rhs_B; dy_L stays 0
+        for (int i = 0; i < mB; ++i) dy[i] = rhs[i];
+        p.min_solve_NThetaNt(dy);
+        return true;
     }
     // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
     for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
     p.min_solve_NThetaNt(dy);
     p.min_Ctv(dy, p.rhspcg);
     for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
+    const int na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
     if (!reuse) {
-        if (S.type != DENSE_DIAG_DIAG || S.m != l) {
+        if (S.type != DENSE_DIAG_DIAG || S.m != na) {
             double *dense, *d1, *d2;
-            S.create_dense_diag_diag_matrix(l, l, dense, false, false, d1, d2, 0.0, 0.0);
+            S.create_dense_diag_diag_matrix(na, na, dense, false, false, d1, d2, 0.0, 0.0);
         }
         if (!p.D->d_analyzed) p.min_analyze_D();
         p.min_compute_D();
@@ -227,28 +235,27 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
         } else {
             // the product of the conjugate gradient, column after column
             double* e = p.pcg_p;
+            double* col = p.pcg_z;
             for (int i = 0; i < l; ++i) e[i] = 0.0;
-            for (int i = 0; i < l; ++i) {
-                double* col = S.dense + static_cast<size_t>(i) * l;
-                if (!p.active_lnk[i]) {
-                    // a deactivated row is a unit row and column
-                    for (int r = 0; r < l; ++r) col[r] = 0.0;
-                    col[i] = 1.0;
-                    continue;
-                }
-                e[i] = 1.0;
+            for (int q = 0; q < na; ++q) {
+                e[act[q]] = 1.0;
                 p.min_PCG_Hv(l, e, col);
-                e[i] = 0.0;
-                for (int q = 0; q < p.num_inactive_lnk; ++q) col[p.inactive_lnk_list[q]] = 0.0;
+                e[act[q]] = 0.0;
+                double* out = S.dense + static_cast<size_t>(q) * na;
+                for (int r = 0; r < na; ++r) out[r] = col[act[r]];
             }
         }
-        S.chol.num_zero_pivots += dense_cholesky_replacing(l, S.dense, p.pcg_r);
+        S.chol.num_zero_pivots += dense_cholesky_replacing(na, S.dense, p.pcg_r);
     }
+    // dy_L on the active rows; a deactivated row keeps dy 0
     double* dyL = dy + mB;
-    for (int i = 0; i < l; ++i) dyL[i] = p.rhspcg[i];
+    double* t = p.pcg_z;
+    for (int q = 0; q < na; ++q) t[q] = p.rhspcg[act[q]];
     const int one = 1;
     int info = 0;
-    dpotrs_("L", &l, &one, S.dense, &l, dyL, &l, &info);
+    dpotrs_("L", &na, &one, S.dense, &na, t, &na, &info);
+    for (int i = 0; i < l; ++i) dyL[i] = 0.0;
+    for (int q = 0; q < na; ++q) dyL[act[q]] = t[q];
     // block part: B dy_B = rhs_B - C dy_L
     p.min_Cv(dyL, dy);
     for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
@@ -263,7 +270,7 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
-        dense_schur_applies(p) && p.CGit > kDenseSchurCgShare * p.numLinkCons) {
+        dense_schur_applies(p) && p.CGit > kDenseSchurCgShare * p.num_active_lnk) {
         std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
                   << std::endl;
         p.current_comp_dy = Quorvex::FULL_CHOL;
