@@ -55,19 +55,8 @@ struct Row {
     mcf::Spec spec;
 };
 
-mcf::Spec spec(int k, int nodes, int arcs, mcf::LinkKind link, bool oriented, bool sn, bool sl,
-               bool nonlinear = false, uint32_t seed = 1) {
-    mcf::Spec s;
-    s.commodities = k;
-    s.nodes = nodes;
-    s.arcs = arcs;
-    s.link = link;
-    s.oriented = oriented;
-    s.shared_n = sn;
-    s.shared_l = sl;
-    s.nonlinear = nonlinear;
-    s.seed = seed;
-    return s;
+mcf::Spec spec(int k, int nodes, int arcs, mcf::LinkKind link, bool oriented, bool sn, bool sl) {
+    return mcf::make_spec(k, nodes, arcs, link, oriented, sn, sl);
 }
 
 std::vector<Row> small_set() {

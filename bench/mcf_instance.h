@@ -69,6 +69,21 @@ struct Spec {
     uint32_t seed = 1;
 };
 
+inline Spec make_spec(int k, int nodes, int arcs, LinkKind link, bool oriented, bool shared_n,
+                      bool shared_l, bool nonlinear = false, uint32_t seed = 1) {
+    Spec s;
+    s.commodities = k;
+    s.nodes = nodes;
+    s.arcs = arcs;
+    s.link = link;
+    s.oriented = oriented;
+    s.shared_n = shared_n;
+    s.shared_l = shared_l;
+    s.nonlinear = nonlinear;
+    s.seed = seed;
+    return s;
+}
+
 // Separable convex objective sum_j c_j x_j + r_j x_j^3 over x >= 0.
 struct Cubic {
     std::vector<double> c, r;

@@ -103,19 +103,10 @@ Solved solve_and_check(const mcf::Spec& spec, Quorvex::TYPE_COMP_DY method, int 
     return s;
 }
 
+// 8 nodes, 18 arcs.
 mcf::Spec small(mcf::LinkKind link, int k, bool oriented, bool shared_n, bool shared_l,
                 bool nonlinear = false) {
-    mcf::Spec s;
-    s.nodes = 8;
-    s.arcs = 18;
-    s.commodities = k;
-    s.link = link;
-    s.oriented = oriented;
-    s.shared_n = shared_n;
-    s.shared_l = shared_l;
-    s.nonlinear = nonlinear;
-    s.seed = 7 + k;
-    return s;
+    return mcf::make_spec(k, 8, 18, link, oriented, shared_n, shared_l, nonlinear, 7 + k);
 }
 
 TEST(Multicommodity, EveryLinkingKindIsOptimalByBothMethods) {
