@@ -300,6 +300,7 @@ public:
     bool min_optimal();
     bool min_optimal_point();
     bool min_recheck_inactivelnk(double tol);
+    void min_measure_point();
 
     // ---------------- search directions ----------------
     void min_Newton_direction();
@@ -312,6 +313,7 @@ public:
     void min_backup_inactive(int row);
     void min_restore_inactive(int row);
     int min_restore_violated_lnk(double tol);
+    void min_size_restored_flags();
 
     // ---------------- block factorizations and full Cholesky ----------------
     void min_factorize_blocks(int nb);  // N_b Theta_b N_b' for blocks 0 .. nb-1

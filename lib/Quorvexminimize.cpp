@@ -89,17 +89,22 @@ bool Quorvex::min_stalled() const {
     return gap_rises || infeasible_stays;
 }
 
-// Restores the deactivated linking rows that the point violates by more
-// than tol (min_restore_violated_lnk) and takes the measures of the point
-// again with them. Returns whether a row was restored.
-bool Quorvex::min_recheck_inactivelnk(double tol) {
-    if (min_restore_violated_lnk(tol) == 0) return false;
+// Slacks, residuals, objectives and gap of the current point.
+void Quorvex::min_measure_point() {
     min_compute_s();
     min_KKT_residuals();
     if (typeobj == NONLINEAR)
         min_objective_functions_nonlin();
     else
         min_objective_functions_linquad();
+}
+
+// Restores the deactivated linking rows that the point violates by more
+// than tol (min_restore_violated_lnk) and takes the measures of the point
+// again with them. Returns whether a row was restored.
+bool Quorvex::min_recheck_inactivelnk(double tol) {
+    if (min_restore_violated_lnk(tol) == 0) return false;
+    min_measure_point();
     // the restored rows start a new phase of the solve
     best_infeas = std::max(p_infeas, d_infeas);
     best_gap = gap;
@@ -219,12 +224,7 @@ int Quorvex::minimize() {
                 fobj(numVars, x, primal_obj, grad, hess, userData);
         }
         // 15.-16. residuals and objectives
-        min_compute_s();
-        min_KKT_residuals();
-        if (typeobj == NONLINEAR)
-            min_objective_functions_nonlin();
-        else
-            min_objective_functions_linquad();
+        min_measure_point();
         // 17. zero pivots of this iteration's full factorizations
         const int pivots_now = full_matrix_zero_pivots(A);
         zero_pivots_found = pivots_now - pivot_snapshot;

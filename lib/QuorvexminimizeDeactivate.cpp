@@ -12,6 +12,13 @@
 
 #include "Quorvex.h"
 
+// minimize sizes the flags of restored rows at its start; a call outside
+// a solve sizes them here (none restored).
+void Quorvex::min_size_restored_flags() {
+    if (lnk_restored.size() != static_cast<size_t>(numLinkCons))
+        lnk_restored.assign(numLinkCons, 0);
+}
+
 void Quorvex::min_update_inactivelnk() {
     // 1. nothing to do for these problems and methods
     if (typeobj == NONLINEAR || current_comp_dy == FULL_CHOL || gap > 1.0 ||
@@ -19,6 +26,8 @@ void Quorvex::min_update_inactivelnk() {
         return;
 
     // 2.-4. walk the active constraints, compacting the list in place
+    // (rows restored in this solve stay)
+    min_size_restored_flags();
     int kept = 0;
     int removed = 0;
     for (int k = 0; k < num_active_lnk; ++k) {
@@ -98,6 +107,7 @@ void Quorvex::min_restore_inactive(int row) {
 // number of rows restored.
 int Quorvex::min_restore_violated_lnk(double tol) {
     if (num_inactive_lnk == 0) return 0;
+    min_size_restored_flags();
     // L x_B at the deactivated rows: their slacks are 0 and the product
     // leaves those rows out only while they are listed as inactive
     const int listed = num_inactive_lnk;

@@ -117,4 +117,100 @@ TEST(DefaultMethod, DeactivatedLinkViolatedAtTheEndIsRestored) {
     expect_optimal(d, bp.p, 1e-6);
 }
 
+// k blocks of m x n (diagonal 3 on the first m columns, two random entries
+// of either sign per column) and l linking rows; x0 in (2, 8) meets every
+// row with the linking slacks mid-range, so the problem is feasible and
+// bounded. Costs of both signs (or 0/1 ties), optional quadratic costs and
+// narrow slack ranges.
+DenseProblem generated(int k, bool sameN, int l, bool qp, bool ties, double slack_range,
+                       unsigned seed) {
+    DenseProblem d;
+    d.type = qp ? Quorvex::QUADRATIC : Quorvex::LINEAR;
+    d.k = k;
+    d.sameN = sameN;
+    d.m = 4;
+    d.n = 9;
+    d.l = l;
+    unsigned state = seed;
+    auto uni = [&]() {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 8) & 0xffff) / 65536.0;
+    };
+    for (int b = 0; b < (sameN ? 1 : k); ++b) {
+        std::vector<double> Nb(d.m * d.n, 0.0);
+        for (int j = 0; j < d.n; ++j) {
+            if (j < d.m) Nb[j * d.n + j] = 3.0;
+            for (int e = 0; e < 2; ++e) {
+                const int i = static_cast<int>(uni() * d.m) % d.m;
+                if (Nb[i * d.n + j] == 0.0) Nb[i * d.n + j] = (uni() < 0.5 ? -1 : 1) * (0.5 + uni());
+            }
+        }
+        d.Nd.push_back(Nb);
+    }
+    for (int b = 0; b < k; ++b) {
+        std::vector<double> Lb(l * d.n, 0.0);
+        for (int j = 0; j < d.n; ++j)
+            if (uni() < 0.5) Lb[(static_cast<int>(uni() * l) % l) * d.n + j] = 0.5 + uni();
+        d.Ld.push_back(Lb);
+    }
+    const int nb = k * d.n, nv = nb + l;
+    std::vector<double> x0(nv);
+    for (int j = 0; j < nv; ++j) {
+        const bool slack = j >= nb;
+        d.u.push_back(slack ? slack_range : 10.0);
+        x0[j] = slack ? 0.5 * slack_range : 2.0 + 6.0 * uni();
+        d.c.push_back(slack ? 0.0 : ties ? (uni() < 0.5 ? 0.0 : 1.0) : 2.0 * uni() - 1.0);
+        d.q.push_back(slack || !qp ? 0.0 : 0.1 + uni());
+    }
+    const std::vector<double> A = dense_A(d);
+    for (int i = 0; i < k * d.m + l; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < nv; ++j) sum += A[i * nv + j] * x0[j];
+        d.rhs.push_back(sum);
+    }
+    return d;
+}
+
+// The default method reaches the optimum of full Cholesky on generated
+// block-angular problems, with a feasible point: status 0, the solver's
+// and a dense check of the optimality conditions, and at most 1.5 times
+// full Cholesky's iterations plus 5.
+TEST(DefaultMethod, GeneratedProblemsReachFullCholeskysOptimum) {
+    struct Case {
+        const char* name;
+        DenseProblem d;
+    };
+    const Case cases[] = {
+        {"lp mixed signs", generated(12, false, 5, false, false, 10.0, 3)},
+        {"lp shared, tied costs", generated(10, true, 4, false, true, 10.0, 5)},
+        {"lp narrow links", generated(8, false, 6, false, false, 0.01, 7)},
+        {"qp", generated(12, false, 5, true, false, 10.0, 9)},
+        {"qp shared, narrow links", generated(10, true, 6, true, false, 0.01, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double objective[2] = {0.0, 0.0};
+        int iterations[2] = {0, 0};
+        const Quorvex::TYPE_COMP_DY methods[] = {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG};
+        for (int mi = 0; mi < 2; ++mi) {
+            SCOPED_TRACE(mi == 0 ? "full" : "default");
+            Built bp;
+            build(c.d, bp);
+            bp.p.type_comp_dy = methods[mi];
+            int status = 99;
+            testing::internal::CaptureStderr();
+            solve_quietly(bp, status);
+            testing::internal::GetCapturedStderr();
+            ASSERT_EQ(status, 0);
+            EXPECT_LE(bp.p.p_infeas, 1e-6);
+            EXPECT_LE(bp.p.d_infeas, 1e-6);
+            expect_optimal(c.d, bp.p, 1e-5);
+            objective[mi] = bp.p.primal_obj;
+            iterations[mi] = bp.p.IPit;
+        }
+        EXPECT_NEAR(objective[1], objective[0], 1e-6 * (1.0 + std::fabs(objective[0])));
+        EXPECT_LE(iterations[1], 1.5 * iterations[0] + 5);
+    }
+}
+
 }  // namespace
