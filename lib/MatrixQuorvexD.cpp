@@ -7,8 +7,7 @@
 // analysis builds, once per run, the pattern and the coefficient products
 // l_ij*l_i'j; a compute fills the values for each new Theta in time
 // proportional to the stored contributions. Deactivated rows become unit
-// rows in the diagonal and general forms; the tridiagonal form does not
-// read the active flags.
+// rows without couplings in every form.
 //
 // Failure: ERR_OUT_OF_MEMORY ("MatrixQuorvex") when a growable D list cannot
 // be allocated, grown or shrunk; the list then keeps its previous array, and
@@ -205,7 +204,6 @@ void MatrixQuorvex::compute_D_tridiag_shifted(int k, bool sameL, MatrixQuorvex* 
                                               double* Theta) {
     (void)sameL;
     (void)L;
-    (void)active_lnk;  // not consulted: every row keeps its Theta sums and couplings
     const int s = shift;
     const int f = first_split_var;
     const double* theta_slack = Theta + varOffset[k];
@@ -223,6 +221,15 @@ void MatrixQuorvex::compute_D_tridiag_shifted(int k, bool sameL, MatrixQuorvex* 
         const double* th1 = Theta + varOffset[g + 1] + f;
         double* e = tridiag_offdiag + g * s;
         for (int t = 0; t < s; t++) e[t] = -th1[t];
+    }
+    // A deactivated row is a unit row without couplings, as in the other
+    // forms of D: the conjugate gradient must keep its dy at 0.
+    if (!active_lnk) return;
+    for (int i = 0; i < n; i++) {
+        if (active_lnk[i]) continue;
+        tridiag_diag[i] = 1.0;
+        if (i + s < n) tridiag_offdiag[i] = 0.0;
+        if (i >= s) tridiag_offdiag[i - s] = 0.0;
     }
 }
 

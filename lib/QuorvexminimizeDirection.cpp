@@ -4,11 +4,18 @@
 // (A Theta A') dy = rhsdy, solve them by the method in force
 // (current_comp_dy) and recover dx, dz, dw from dy. A failed conjugate
 // gradient falls back to another method, printing what it does; fallbacks
-// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL.
+// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. With many linking
+// rows the factor of the whole A Theta A' is dense, so there the last step
+// factors the Schur complement of the linking rows as a dense matrix
+// instead (same method label, FULL_CHOL, for the rest of the run).
 //
 // Workspace: the members r (Theta-scaled right-hand side), rhsdy, dxdz,
-// dsdw; nothing is allocated here.
+// dsdw; nothing is allocated here except the dense Schur complement, which
+// the full-matrix work block A holds (A is not assembled on that path).
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "Quorvex.h"
 
@@ -27,6 +34,252 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
     for (int j = 0; j < p.numBlockVars; ++j) f(j);
     for (int k = 0; k < p.num_active_lnk; ++k) f(p.numBlockVars + p.active_lnk_list[k]);
     for (int k = 0; k < p.num_inactive_lnk; ++k) v[p.numBlockVars + p.inactive_lnk_list[k]] = 0.0;
+}
+
+// A move away from the conjugate gradient goes to the dense Schur complement
+// rather than to the full Cholesky factor when the problem has at least
+// kDenseSchurMinRows linking rows (below, the full factor stays sparse
+// enough) and at most kDenseSchurMaxRows of them are active (above, the
+// dense matrix, 8 n^2 bytes, and its n columns per iteration cost too much).
+constexpr int kDenseSchurMinRows = 200;
+constexpr int kDenseSchurMaxRows = 4000;
+// Share of the linking rows that the conjugate-gradient iterations of one
+// interior-point iteration may reach before the dense Schur complement
+// takes over (chosen by measurement on multicommodity flows).
+constexpr double kDenseSchurCgShare = 0.05;
+
+extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
+                       const int* m, const int* n, const double* alpha, const double* a,
+                       const int* lda, double* b, const int* ldb);
+extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
+                       const double* alpha, const double* a, const int* lda, const double* beta,
+                       double* c, const int* ldc);
+extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
+                       const int* k, const double* alpha, const double* a, const int* lda,
+                       const double* b, const int* ldb, const double* beta, double* c,
+                       const int* ldc);
+extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,
+                        const int* lda, double* b, const int* ldb, int* info);
+
+// Blocked lower Cholesky of the column-major n x n matrix a (lda = n) in
+// place. S is formed by differences of large terms near the optimum, so a
+// pivot that lost all but 1e-14 of its diagonal entry (or is NaN) is
+// replaced by 1e64, as the sparse factorizations do with nonpositive ones:
+// its component of the solution becomes about 0. Returns the replaced
+// pivots. The diagonal blocks are factored here, the rest by BLAS (dtrsm,
+// dsyrk, dgemm); diag0 (n entries) is workspace.
+int dense_cholesky_replacing(int n, double* a, double* diag0) {
+    constexpr int kPanel = 64;
+    constexpr double kPivotLoss = 1e-14;
+    constexpr double kReplacement = 1e64;
+    const size_t ld = static_cast<size_t>(n);
+    auto A = [&](int i, int j) -> double& { return a[i + ld * j]; };
+    for (int j = 0; j < n; ++j) diag0[j] = A(j, j);
+    int replaced = 0;
+    for (int k0 = 0; k0 < n; k0 += kPanel) {
+        const int kb = std::min(kPanel, n - k0);
+        for (int j = k0; j < k0 + kb; ++j) {
+            double ajj = A(j, j);
+            for (int p = k0; p < j; ++p) ajj -= A(j, p) * A(j, p);
+            if (!(ajj > kPivotLoss * std::fabs(diag0[j]))) {
+                ajj = kReplacement;
+                ++replaced;
+            } else {
+                ajj = std::sqrt(ajj);
+            }
+            A(j, j) = ajj;
+            for (int i = j + 1; i < k0 + kb; ++i) {
+                double v = A(i, j);
+                for (int p = k0; p < j; ++p) v -= A(i, p) * A(j, p);
+                A(i, j) = v / ajj;
+            }
+        }
+        const int rest = n - k0 - kb;
+        if (rest == 0) break;
+        // Panel below the diagonal block, then the trailing matrix, in
+        // pieces of kPanel rows or columns that the threads share: each
+        // piece is one BLAS call whatever the thread count, so the factor is
+        // the same for every thread count.
+        const int pieces = (rest + kPanel - 1) / kPanel;
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int q = 0; q < pieces; ++q) {
+            const double one = 1.0;
+            const int r0 = k0 + kb + q * kPanel, rows = std::min(kPanel, n - r0);
+            dtrsm_("R", "L", "T", "N", &rows, &kb, &one, &A(k0, k0), &n, &A(r0, k0), &n);
+        }
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int q = 0; q < pieces; ++q) {
+            const double one = 1.0, minus_one = -1.0;
+            const int c0 = k0 + kb + q * kPanel, cols = std::min(kPanel, n - c0);
+            const int below = n - c0 - cols;
+            dsyrk_("L", "N", &cols, &kb, &minus_one, &A(c0, k0), &n, &one, &A(c0, c0), &n);
+            if (below > 0)
+                dgemm_("N", "T", &below, &cols, &kb, &minus_one, &A(c0 + cols, k0), &n,
+                       &A(c0, k0), &n, &one, &A(c0 + cols, c0), &n);
+        }
+    }
+    return replaced;
+}
+
+// The dense Schur complement replaces full Cholesky whenever the solve moved
+// to it from the conjugate gradient (a failure, a stall, gap_changeChol);
+// full Cholesky asked for as the method keeps its factor.
+bool dense_schur_applies(const Quorvex& p) {
+    return p.type_comp_dy != Quorvex::FULL_CHOL &&
+           p.numLinkCons >= kDenseSchurMinRows && p.num_active_lnk <= kDenseSchurMaxRows;
+}
+
+// Whether every block factor is a supernodal one, which several threads may
+// solve at once when each permutes its own right-hand side.
+bool block_factors_shareable(const Quorvex& p) {
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    for (int b = 0; b < nmat; ++b) {
+        const MatrixQuorvex& Nb = p.N[b];
+        if (Nb.chol.solver != SPRSBLKLLT || (Nb.type != NETWORK && Nb.type != GENERAL) ||
+            Nb.m == 0)
+            return false;
+    }
+    return true;
+}
+
+// S restricted to the active linking rows (order na = num_active_lnk, in
+// the order of active_lnk_list), one column per thread at a time: for
+// active row i, the sum over the blocks, in block order, of L_b Theta_b
+// N_b' (N_b Theta_b N_b')^-1 N_b Theta_b L_b' e_i is subtracted from D e_i
+// and the active entries are kept. A block that has no entry in row i adds
+// nothing and is skipped. The matrices already hold the forms their
+// products read (the right-hand side was formed with them).
+void form_schur_by_columns(Quorvex& p, double* S) {
+    const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
+    int max_rows = 1, max_cols = 1;
+    for (int b = 0; b < k; ++b) {
+        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
+        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
+    }
+#pragma omp parallel
+    {
+        std::vector<double> e(l, 0.0), col(l), w(max_cols), z(max_cols), u(max_rows),
+            up(max_rows);
+#pragma omp for schedule(dynamic, 4)
+        for (int q = 0; q < na; ++q) {
+            const int i = act[q];
+            std::fill(col.begin(), col.end(), 0.0);
+            e[i] = 1.0;
+            for (int b = 0; b < k; ++b) {
+                MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+                MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+                const int nc = p.varOffset[b + 1] - p.varOffset[b];
+                const double* th = p.Theta + p.varOffset[b];
+                Lb.mul_Mtv(w.data(), e.data(), b, nc);
+                bool touches = false;
+                for (int j = 0; j < nc; ++j) {
+                    w[j] *= th[j];
+                    touches = touches || w[j] != 0.0;
+                }
+                if (!touches) continue;
+                Nb.mul_Mv(u.data(), w.data(), 0);
+                const SparseChol& f = Nb.chol;
+                for (int c = 0; c < Nb.m; ++c) up[c] = u[f.perm[c]];
+                Nb.chol.numeric_solve_MMt_sprsblkllt(up.data(), p.sameN ? b : 0, CALLER_PERMUTES);
+                for (int r = 0; r < Nb.m; ++r) u[r] = up[f.inv_perm[r]];
+                Nb.mul_Mtv(z.data(), u.data(), 0, 0);
+                for (int j = 0; j < nc; ++j) z[j] *= th[j];
+                Lb.add_mul_Mv(col.data(), z.data(), b);
+            }
+            for (int r = 0; r < l; ++r) col[r] = -col[r];
+            p.D->add_mul_Mv(col.data(), e.data(), 0);
+            e[i] = 0.0;
+            double* out = S + static_cast<size_t>(q) * na;
+            for (int r = 0; r < na; ++r) out[r] = col[act[r]];
+        }
+    }
+}
+
+// dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C on the
+// active linking rows formed column by column (the sums over blocks keep
+// their fixed order) and factored with pivot replacement (counted with the
+// full-matrix factor's pivots); deactivated rows keep dy 0. reuse: the
+// corrector solve with the factor of the predictor. Returns false, dy then
+// untouched beyond scratch, when there is no factor to reuse.
+bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
+    const int mB = p.numBlockCons, l = p.numLinkCons;
+    MatrixQuorvex& S = *p.A;
+    // the predictor used full Cholesky
+    if (reuse && (S.type != DENSE_DIAG_DIAG || S.m != p.num_active_lnk)) return false;
+    if (!p.blocks_factorized) {
+        p.min_factorize_blocks(p.numBlocks);
+        p.blocks_factorized = true;
+    }
+    if (p.num_active_lnk == 0) {  // dy_B = B^-1 rhs_B; dy_L stays 0
+        for (int i = 0; i < mB; ++i) dy[i] = rhs[i];
+        p.min_solve_NThetaNt(dy);
+        return true;
+    }
+    // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
+    for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
+    p.min_solve_NThetaNt(dy);
+    p.min_Ctv(dy, p.rhspcg);
+    for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
+    const int na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
+    if (!reuse) {
+        if (S.type != DENSE_DIAG_DIAG || S.m != na) {
+            double *dense, *d1, *d2;
+            S.create_dense_diag_diag_matrix(na, na, dense, false, false, d1, d2, 0.0, 0.0);
+        }
+        if (!p.D->d_analyzed) p.min_analyze_D();
+        p.min_compute_D();
+        if (block_factors_shareable(p)) {
+            form_schur_by_columns(p, S.dense);
+        } else {
+            // the product of the conjugate gradient, column after column
+            double* e = p.pcg_p;
+            double* col = p.pcg_z;
+            for (int i = 0; i < l; ++i) e[i] = 0.0;
+            for (int q = 0; q < na; ++q) {
+                e[act[q]] = 1.0;
+                p.min_PCG_Hv(l, e, col);
+                e[act[q]] = 0.0;
+                double* out = S.dense + static_cast<size_t>(q) * na;
+                for (int r = 0; r < na; ++r) out[r] = col[act[r]];
+            }
+        }
+        S.chol.num_zero_pivots += dense_cholesky_replacing(na, S.dense, p.pcg_r);
+    }
+    // dy_L on the active rows; a deactivated row keeps dy 0
+    double* dyL = dy + mB;
+    double* t = p.pcg_z;
+    for (int q = 0; q < na; ++q) t[q] = p.rhspcg[act[q]];
+    const int one = 1;
+    int info = 0;
+    dpotrs_("L", &na, &one, S.dense, &na, t, &na, &info);
+    for (int i = 0; i < l; ++i) dyL[i] = 0.0;
+    for (int q = 0; q < na; ++q) dyL[act[q]] = t[q];
+    // block part: B dy_B = rhs_B - C dy_L
+    p.min_Cv(dyL, dy);
+    for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
+    p.min_solve_NThetaNt(dy);
+    return true;
+}
+
+// Forming S costs about as much as numLinkCons products with it: once the
+// conjugate gradient of one direction needs more than a share of that, the
+// dense Schur complement is the cheaper solve from the next iteration on.
+// CGit keeps the iterations of this direction for the log.
+void move_to_dense_schur_when_cheaper(Quorvex& p) {
+    if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
+         p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
+        dense_schur_applies(p) && p.CGit > kDenseSchurCgShare * p.num_active_lnk) {
+        std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
+                  << std::endl;
+        p.current_comp_dy = Quorvex::FULL_CHOL;
+        // as on every move to a direct solve, the automatic direction
+        // becomes the one used with full Cholesky
+        if (p.type_direction == Quorvex::AUTOMATIC)
+            p.current_direction =
+                p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
+    }
 }
 
 }  // namespace
@@ -56,7 +309,10 @@ void Quorvex::min_form_rhsdy() {
 
 void Quorvex::min_solve_normal_equations(bool reuse) {
     switch (current_comp_dy) {
-        case FULL_CHOL: min_compute_dy_fullchol(dy, rhsdy, reuse); break;
+        case FULL_CHOL:
+            if (dense_schur_applies(*this) && dense_schur_dy(*this, dy, rhsdy, reuse)) break;
+            min_compute_dy_fullchol(dy, rhsdy, reuse);
+            break;
         case CHOL_PWRS_PCG:
         case CHOL_THETA0_PCG: min_compute_dy_cholpcg(dy, rhsdy, reuse); break;
         case HYBRID_PCG: QUORVEX_THROW(ERR_HYBRID_NOT_IMPLEMENTED, "Quorvexminimize");
@@ -87,8 +343,13 @@ Quorvex::SOLVE_OUTCOME Quorvex::min_solve_with_fallbacks(bool reuse, const char*
 
     // The power series failed: stop, or move to the full Cholesky method.
     if (stop_if_PCG_fails) return ABORTED;
-    std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
-    announce_fullchol = true;
+    if (dense_schur_applies(*this)) {
+        std::cout << "PWRS PCG did not converge, switching to dense Schur complement" << suffix
+                  << std::endl;
+    } else {
+        std::cout << "PWRS PCG did not converge, switching to full CHOL" << suffix << std::endl;
+        announce_fullchol = true;
+    }
     CGit = 0;
     current_comp_dy = FULL_CHOL;
     if (newton && typeobj != NONLINEAR) {
@@ -152,6 +413,7 @@ void Quorvex::min_Newton_direction() {
     if (min_solve_with_fallbacks(false, "", true) != SOLVED) return;
     // 3. complete
     min_complete_direction(DW_NEWTON);
+    move_to_dense_schur_when_cheaper(*this);
 }
 
 void Quorvex::min_second_order_predictor_corrector_direction() {
@@ -186,6 +448,7 @@ void Quorvex::min_second_order_predictor_corrector_direction() {
     CGit = predictor_its + CGit;
     // 10. complete the corrector
     min_complete_direction(DW_CORRECTOR);
+    move_to_dense_schur_when_cheaper(*this);
 }
 
 void Quorvex::min_compute_sigma_psi() {
