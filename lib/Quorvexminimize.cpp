@@ -146,6 +146,13 @@ int Quorvex::minimize() {
     const double start_time = omp_get_wtime();
     // an error releases the work storage, as the normal end does
     quorvex::OnUnwind release_on_error([this] { min_free_memory(); });
+    // The solve sets the process's OpenMP thread count for its loops; the
+    // caller's setting comes back when it ends, normally or by an error, so
+    // that it limits neither a later solve nor the caller's own code.
+    struct RestoreThreads {
+        int count;
+        ~RestoreThreads() { omp_set_num_threads(count); }
+    } restore_threads{omp_get_max_threads()};
     min_manage_threads();
     if (!instdForm) convert_to_standard();
     min_initializations();

@@ -419,3 +419,26 @@ TEST_F(SolverState, MinimizeAfterAFailedMinimize) {
     EXPECT_EQ(s.p.rb, nullptr);  // work storage released after the solve
     EXPECT_NE(s.p.x, nullptr);   // the solution kept
 }
+
+// A solve sets the process's OpenMP thread count for its own loops; the
+// caller's setting comes back afterwards, after an error too, so a solve
+// with few threads does not limit a later one with more (or the caller's own
+// parallel code).
+TEST_F(SolverState, MinimizeRestoresTheCallersThreadCount) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed solve" : "solve");
+        omp_set_num_threads(3);
+        Small s(Quorvex::QUADRATIC);
+        const double feasible_rhs[] = {3.0, 1.5, 5.0, 8.5, 4.0};  // A (1, 1, 0.5, 2, 3, 1, 1)
+        std::copy(feasible_rhs, feasible_rhs + 5, s.rhs);
+        if (fails) s.q[2] = -1.0;
+        s.p.threads = 1;
+        testing::internal::CaptureStdout();
+        if (fails)
+            EXPECT_THROW(s.p.minimize(), ExceptionQuorvex);
+        else
+            EXPECT_EQ(s.p.minimize(), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(omp_get_max_threads(), 3);
+    }
+}
