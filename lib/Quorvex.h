@@ -424,6 +424,9 @@ private:
     int min_check_progress();
     void min_record_progress();
     bool min_stalled() const;
+    // Whether a move away from the conjugate gradient goes to the dense Schur
+    // complement of the linking rows instead of the whole normal matrix.
+    bool min_uses_dense_schur() const;
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
     template <class Rho, class Tau>

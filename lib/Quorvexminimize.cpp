@@ -197,8 +197,13 @@ int Quorvex::minimize() {
         // once when the inexact directions stopped making progress
         if (IPit > 0 && current_comp_dy != FULL_CHOL &&
             ((gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0)) || min_stalled())) {
-            std::cout << "switching to full CHOL:" << " gap < " << gap_changeChol << std::endl;
-            announce_fullchol = true;
+            if (min_uses_dense_schur()) {
+                std::cout << "switching to dense Schur complement:" << " gap < " << gap_changeChol
+                          << std::endl;
+            } else {
+                std::cout << "switching to full CHOL:" << " gap < " << gap_changeChol << std::endl;
+                announce_fullchol = true;
+            }
             CGit = 0;
             current_comp_dy = FULL_CHOL;
             if (type_direction == AUTOMATIC)

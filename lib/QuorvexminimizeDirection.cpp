@@ -284,6 +284,8 @@ void move_to_dense_schur_when_cheaper(Quorvex& p) {
 
 }  // namespace
 
+bool Quorvex::min_uses_dense_schur() const { return dense_schur_applies(*this); }
+
 // Hessian diagonal H_j of the objective, with the QUAD_REG increase on the
 // block columns.
 double Quorvex::min_hessian_term(int j) const {

@@ -174,7 +174,11 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
             EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the full factor was made";
             if (gap_change == 0.0) {
                 EXPECT_NE(log.find("switching to dense Schur complement"), std::string::npos);
+            } else {
+                EXPECT_NE(log.find("switching to dense Schur complement: gap < 1e+300"),
+                          std::string::npos);
             }
+            EXPECT_EQ(log.find("switching to full CHOL"), std::string::npos);
             const mcf::Violation v = mcf::violation(I, p.x);
             EXPECT_LT(std::max({v.conservation, v.linking, v.bounds}), 1e-7);
             expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
