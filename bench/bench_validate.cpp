@@ -150,7 +150,8 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
         x0[j] /= sc;
     }
     // Rows: kinds equality, <=, >=, range, free; shared blocks use one kind
-    // per position. Linking rows are tight (equal or a narrow range) often.
+    // per position (a shared linking matrix cannot take different slack
+    // columns per block, so sameL alone keeps one kind per position too). Linking rows are tight (equal or a narrow range) often.
     std::vector<double> act(nc, 0.0);
     for (int b = 0; b < k; ++b)
         for (int i = 0; i < m; ++i)
@@ -169,7 +170,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
     for (int i = 0; i < nc; ++i) {
         int kind;
         if (i < mb)
-            kind = t.sameN ? poskind[i % m] : (I(0, 9) < 5 ? 0 : I(1, 4));
+            kind = shared ? poskind[i % m] : (I(0, 9) < 5 ? 0 : I(1, 4));
         else
             kind = I(0, 9) < 4 ? 0 : (I(0, 2) == 0 ? 3 : I(1, 4));
         rowkind[i] = kind;
@@ -251,7 +252,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
                 for (int j = 0; j < n; ++j) add(Lb(b)[(i - mb) * n + j], b * n + j);
             add(1.0, nb + i - mb);
         }
-        if (finite && !(i < mb && t.sameN)) {
+        if (finite && !(i < mb && shared)) {
             t.lhs[i] = hi + 1.0 + std::fabs(hi) * 0.1;
             t.rhs[i] = INF;
         } else {
