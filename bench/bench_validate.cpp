@@ -190,13 +190,22 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
     for (int i = 0; i < nc; ++i) {
         const double v = I(0, 2) == 0 ? 0.0 : U(0, 3);  // zeros: degenerate
         switch (rowkind[i]) {
-            case 0: y[i] = I(0, 1) ? v : -v; break;
+            case 0:
+                y[i] = (i >= mb && t.l[nb + i - mb] == -INF && t.u[nb + i - mb] == INF) ? 0.0
+                                                                                  : (I(0, 1) ? v : -v);
+                break;
             case 3: y[i] = i < mb ? (I(0, 1) ? v : -v) : 0.0; break;
             case 1: y[i] = i < mb ? -v : 0.0; break;
             case 2: y[i] = i < mb ? v : 0.0; break;
             default: y[i] = 0.0; break;
         }
     }
+    // The standard form keeps a linking slack's cost only when the slack is
+    // fixed, or sits in an equality row with at least one finite bound.
+    auto costly_slack_ok = [&](int j) {
+        if (t.l[j] == t.u[j]) return true;
+        return rowkind[mb + j - nb] == 0 && (t.l[j] != -INF || t.u[j] != INF);
+    };
     t.c.assign(nv, 0.0);
     for (int b = 0; b < k; ++b)
         for (int j = 0; j < n; ++j) {
@@ -210,7 +219,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
         const bool lo = t.l[j] != -INF, up = t.u[j] != INF;
         // A linking slack has a cost only on an equality row (or when fixed):
         // the standard form cannot keep a costed slack of an inequality.
-        if (j >= nb && rowkind[mb + j - nb] != 0 && t.l[j] != t.u[j]) continue;
+        if (j >= nb && !costly_slack_ok(j)) continue;
         const double v = I(0, 2) == 0 ? 0.0 : U(0, 2) / (j < nb ? cs[j % n] : 1.0);
         if (lo && up) t.c[j] += I(0, 1) ? v : -v;
         else if (lo) t.c[j] += v;
@@ -223,7 +232,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
         for (int j = 0; j < nv; ++j) {
             const double sc = j < nb ? cs[j % n] : 1.0;
             bool zero = (shared && j < nb) ? qzero[j % n] : I(0, 3) == 0;
-            if (j >= nb && rowkind[mb + j - nb] != 0 && t.l[j] != t.u[j]) zero = true;
+            if (j >= nb && !costly_slack_ok(j)) zero = true;
             t.q[j] = zero ? 0.0 : U(0.1, 3) / (sc * sc);
         }
     }
@@ -486,7 +495,7 @@ double reldiff(double a, double b) { return std::fabs(a - b) / std::max(1.0, std
 int main(int argc, char** argv) {
     int count = 20, first = 0, maxk = 300, only = 0;
     unsigned long seed = 1;
-    bool std_file = false, keep = false, verbose = false;
+    bool split = false, std_file = false, keep = false, verbose = false;
     std::string clp, ipopt, dir, solve_file;
     int solve_method = 0, solve_id = -1;
     for (int a = 1; a < argc; ++a) {
@@ -506,6 +515,7 @@ int main(int argc, char** argv) {
         else if (o == "--solve-id") solve_id = std::stoi(next());
         else if (o == "--method") solve_method = std::stoi(next());
         else if (o == "--std") std_file = true;
+        else if (o == "--split") split = true;
         else if (o == "--keep") keep = true;
         else if (o == "--verbose") verbose = true;
         else if (o == "--only") { std::string v = next(); only = v == "lp" ? 1 : v == "qp" ? 2 : 0; }
@@ -530,6 +540,7 @@ int main(int argc, char** argv) {
         Built s;
         build(t, s, solve_method == 0 ? L_ROWWISE : L_IJA);
         s.p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(solve_method);
+        if (split) s.p.freevars = Quorvex::SPLIT;
         const int st = s.p.minimize();
         std::printf("status %d objective %.12g viol %.3g\n", st,
                     s.p.primal_obj + (s.p.stdForm ? s.p.stdForm->objConstant : 0.0),
