@@ -71,8 +71,10 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
     const int r = I(0, 9);
     t.intent = r == 0 ? INFEASIBLE : r == 1 ? UNBOUNDED : FEASIBLE;
     const int sz = I(0, 9);
-    t.k = sz < 4 ? I(1, 4) : sz < 8 ? I(5, 40) : I(41, maxk);
-    t.k = std::min(t.k, maxk);
+    const int kmax = std::max(1, maxk);
+    t.k = sz < 4 ? I(1, std::min(4, kmax))
+          : sz < 8 ? I(std::min(5, kmax), std::min(40, kmax))
+                   : I(std::min(41, kmax), kmax);
     t.m = I(1, 6);
     t.n = t.m + I(1, 8);
     t.sameN = I(0, 2) == 0;
