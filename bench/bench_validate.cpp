@@ -13,6 +13,7 @@
 //
 // --clp names the Clp driver (run with "dual" and "barrier"), --ipopt the
 // Ipopt driver (run on QPs); without them the peer column stays empty.
+// --peer-seconds limits each peer run (default 60).
 // --std also writes the standard-form file and has the peers solve it.
 #include <fcntl.h>
 #include <unistd.h>
@@ -463,10 +464,14 @@ struct Peer {
     std::string text;
 };
 
+int peer_seconds = 60;
+
 Peer run_peer(const std::string& exe, const std::string& file, const char* how) {
     Peer r;
     if (exe.empty()) return r;
-    std::string cmd = "'" + exe + "' '" + file + "'" + (how ? std::string(" ") + how : "") + " 2>/dev/null";
+    // A peer that hangs (Clp's barrier does on some files) counts as undecided.
+    std::string cmd = "timeout " + std::to_string(peer_seconds) + " '" + exe + "' '" + file + "'" +
+                      (how ? std::string(" ") + how : "") + " 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return r;
     char buf[4096];
@@ -518,6 +523,7 @@ int main(int argc, char** argv) {
         else if (o == "--method") solve_method = std::stoi(next());
         else if (o == "--std") std_file = true;
         else if (o == "--split") split = true;
+        else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
         else if (o == "--keep") keep = true;
         else if (o == "--verbose") verbose = true;
         else if (o == "--only") { std::string v = next(); only = v == "lp" ? 1 : v == "qp" ? 2 : 0; }
