@@ -189,6 +189,13 @@ void Quorvex::min_compute_Theta() {
         }
     }
 
+    // Free variables have no complementarity pair (z = w = 0): their scaling
+    // is the objective's curvature alone. z / x would read 0 / 0 once such
+    // a variable reaches x = 0 exactly, as a decoupled one does in one step.
+    for (int i = 0; i < num_free; ++i) {
+        const int j = free_list[i];
+        Theta[j] = 1.0 / (h(j) + (j < nB ? reg : 0.0));
+    }
     // free variables without curvature: a large finite scaling
     if (freevars == REGULARIZE)
         for (int i = 0; i < num_free_reg; ++i) Theta[free_reg_list[i]] = 1e8;

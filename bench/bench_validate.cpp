@@ -1,0 +1,690 @@
+// Validation against peer solvers. Draws random general-form block-angular
+// LPs and QPs from a seed (mixed signs, free and one-sided variables, bad
+// scaling, ranged, free and tight rows, shared blocks, several linking
+// matrix kinds, infeasible and unbounded cases), writes each with write_mps,
+// solves it in memory with both normal-equation methods at 1 and 4 threads,
+// reads the file back with read_mps and solves that too, and runs the peer
+// solvers on the file. One row per instance: statuses, objectives, the peer
+// objective, the relative difference, the violation of the original bounds
+// and rows by xOrig, and a verdict.
+//
+//   bench_validate [--n N] [--seed S] [--first I] [--clp PATH] [--ipopt PATH]
+//                  [--std] [--keep] [--dir DIR] [--maxk K] [--only lp|qp]
+//
+// --clp names the Clp driver (run with "dual" and "barrier"), --ipopt the
+// Ipopt driver (run on QPs); without them the peer column stays empty.
+// --peer-seconds limits each peer run (default 60).
+// --std also writes the standard-form file and has the peers solve it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ExceptionQuorvex.h"
+#include "Quorvex.h"
+#include "StdForm.h"
+
+namespace {
+
+const double INF = 1e128;
+
+enum LinkKind { L_IJA, L_ROWWISE, L_COLWISE, L_IDENTITY, L_DIAGONAL, L_KINDS };
+const char* link_name[] = {"ija", "row", "col", "idty", "diag"};
+
+enum Intent { FEASIBLE, INFEASIBLE, UNBOUNDED };
+const char* intent_name[] = {"feas", "infeas", "unbnd"};
+
+// A general-form instance held densely (row-major blocks) so that the point
+// returned can be checked against the data independently of the library.
+struct Instance {
+    int id = 0;
+    Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR;
+    Intent intent = FEASIBLE;
+    int k = 1, m = 1, n = 1, links = 0;
+    bool sameN = false, sameL = false, badscale = false;
+    LinkKind lkind = L_IJA;
+    std::vector<std::vector<double>> N, L;  // k or 1 each
+    std::vector<double> c, q, l, u, lhs, rhs;
+};
+
+double pow10(std::mt19937_64& g, double lo, double hi) {
+    return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
+}
+
+Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
+    auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
+    auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
+    Instance t;
+    t.id = id;
+    t.type = only == 1 ? Quorvex::LINEAR
+             : only == 2 ? Quorvex::QUADRATIC
+                         : (I(0, 2) == 0 ? Quorvex::QUADRATIC : Quorvex::LINEAR);
+    const int r = I(0, 9);
+    t.intent = r == 0 ? INFEASIBLE : r == 1 ? UNBOUNDED : FEASIBLE;
+    const int sz = I(0, 9);
+    const int kmax = std::max(1, maxk);
+    t.k = sz < 4 ? I(1, std::min(4, kmax))
+          : sz < 8 ? I(std::min(5, kmax), std::min(40, kmax))
+                   : I(std::min(41, kmax), kmax);
+    t.m = I(1, 6);
+    t.n = t.m + I(1, 8);
+    t.sameN = I(0, 2) == 0;
+    t.sameL = I(0, 2) == 0;
+    t.badscale = I(0, 1) == 1;
+    t.lkind = static_cast<LinkKind>(I(0, L_KINDS - 1));
+    if ((t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) && t.n > 8) t.lkind = L_IJA;
+    t.links = I(0, 3) == 0 ? 0 : I(1, 6);
+    if (t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) t.links = t.n;
+    if (t.links == 0) t.lkind = L_IJA;
+    if (t.lkind == L_IDENTITY) t.sameL = true;
+    const int k = t.k, m = t.m, n = t.n, nl = t.links;
+    const int nb = k * n, nv = nb + nl, mb = k * m, nc = mb + nl;
+
+    // Column and row scales by position within a block (shared blocks keep
+    // one matrix, so a scale cannot differ between blocks).
+    std::vector<double> cs(n, 1.0), rs(m, 1.0), ls(nl, 1.0);
+    if (t.badscale) {
+        for (double& v : cs) v = pow10(g, -2, 2);
+        for (double& v : rs) v = pow10(g, -2, 2);
+        if (t.lkind != L_IDENTITY)
+            for (double& v : ls) v = pow10(g, -2, 2);
+    }
+    auto entry = [&](double density) {
+        if (U(0, 1) > density) return 0.0;
+        double v = U(0.5, 2.0) * (I(0, 3) == 0 ? -1 : 1);
+        if (I(0, 5) == 0) v = std::round(v);  // repeated values: degeneracy
+        return v == 0.0 ? 1.0 : v;
+    };
+    const int nN = t.sameN ? 1 : k, nL = nl == 0 ? 0 : (t.sameL ? 1 : k);
+    t.N.assign(nN, std::vector<double>(m * n, 0.0));
+    for (auto& B : t.N) {
+        for (int i = 0; i < m; ++i) {
+            B[i * n + (i % n)] = entry(1.0);  // no empty row
+            for (int j = 0; j < n; ++j)
+                if (j != i % n) B[i * n + j] = entry(0.4);
+        }
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j) B[i * n + j] *= rs[i] * cs[j];
+    }
+    t.L.assign(nL, std::vector<double>(nl * n, 0.0));
+    for (auto& B : t.L) {
+        for (int i = 0; i < nl; ++i)
+            for (int j = 0; j < n; ++j) {
+                if (t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) {
+                    if (i == j) B[i * n + j] = t.lkind == L_IDENTITY ? 1.0 : entry(1.0) * ls[i];
+                } else {
+                    B[i * n + j] = entry(0.5) * ls[i] * cs[j];
+                }
+            }
+    }
+    auto Nb = [&](int b) -> const std::vector<double>& { return t.N[t.sameN ? 0 : b]; };
+    auto Lb = [&](int b) -> const std::vector<double>& { return t.L[t.sameL ? 0 : b]; };
+
+    // A point x0 inside the bounds; kinds: boxed, lower, upper, free, fixed.
+    t.l.assign(nv, 0.0);
+    t.u.assign(nv, 0.0);
+    std::vector<double> x0(nv);
+    std::vector<int> varpos(n);
+    for (int& v : varpos) v = I(0, 9) < 4 ? 0 : I(1, 4);
+    const bool shared = t.sameN || t.sameL;
+    for (int j = 0; j < nv; ++j) {
+        const double sc = j < nb ? cs[j % n] : 1.0;
+        const int kind = (shared && j < nb) ? varpos[j % n] : (I(0, 9) < 4 ? 0 : I(1, 4));
+        const double lo = U(-5, 5), w = U(0.5, 10);
+        switch (kind) {
+            case 0: t.l[j] = lo, t.u[j] = lo + w, x0[j] = lo + U(0, 1) * w; break;
+            case 1: t.l[j] = lo, t.u[j] = INF, x0[j] = lo + U(0, 3); break;
+            case 2: t.l[j] = -INF, t.u[j] = lo, x0[j] = lo - U(0, 3); break;
+            case 3: t.l[j] = -INF, t.u[j] = INF, x0[j] = U(-5, 5); break;
+            default: t.l[j] = t.u[j] = x0[j] = lo; break;
+        }
+        if (t.l[j] != -INF) t.l[j] /= sc;
+        if (t.u[j] != INF) t.u[j] /= sc;
+        x0[j] /= sc;
+    }
+    // Rows: kinds equality, <=, >=, range, free; shared blocks use one kind
+    // per position (a shared linking matrix cannot take different slack
+    // columns per block, so sameL alone keeps one kind per position too). Linking rows are tight (equal or a narrow range) often.
+    std::vector<double> act(nc, 0.0);
+    for (int b = 0; b < k; ++b)
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j) act[b * m + i] += Nb(b)[i * n + j] * x0[b * n + j];
+    for (int i = 0; i < nl; ++i) {
+        double v = 0.0;
+        for (int b = 0; b < k; ++b)
+            for (int j = 0; j < n; ++j) v += Lb(b)[i * n + j] * x0[b * n + j];
+        act[mb + i] = v + x0[nb + i];
+    }
+    t.lhs.assign(nc, 0.0);
+    t.rhs.assign(nc, 0.0);
+    std::vector<int> rowkind(nc);
+    std::vector<int> poskind(m);
+    for (int& v : poskind) v = I(0, 9) < 5 ? 0 : I(1, 4);
+    for (int i = 0; i < nc; ++i) {
+        int kind;
+        if (i < mb)
+            kind = shared ? poskind[i % m] : (I(0, 9) < 5 ? 0 : I(1, 4));
+        else
+            kind = I(0, 9) < 4 ? 0 : (I(0, 2) == 0 ? 3 : I(1, 4));
+        rowkind[i] = kind;
+        const double a = act[i], sc = 1.0 + std::fabs(a);
+        const double gap = (i >= mb && I(0, 1)) ? 1e-3 * sc : U(0, 1) * sc;
+        switch (kind) {
+            case 0: t.lhs[i] = t.rhs[i] = a; break;
+            case 1: t.lhs[i] = -INF, t.rhs[i] = a + gap; break;
+            case 2: t.lhs[i] = a - gap, t.rhs[i] = INF; break;
+            case 3: t.lhs[i] = a - gap, t.rhs[i] = a + U(0, 1) * gap; break;
+            default: t.lhs[i] = -INF, t.rhs[i] = INF; break;
+        }
+    }
+    // Costs c = A' y + z with y and z of the signs that make the dual
+    // feasible, so that a feasible instance has a finite optimum.
+    std::vector<double> y(nc, 0.0);
+    for (int i = 0; i < nc; ++i) {
+        const double v = I(0, 2) == 0 ? 0.0 : U(0, 3);  // zeros: degenerate
+        switch (rowkind[i]) {
+            case 0:
+                y[i] = (i >= mb && t.l[nb + i - mb] == -INF && t.u[nb + i - mb] == INF) ? 0.0
+                                                                                  : (I(0, 1) ? v : -v);
+                break;
+            case 3: y[i] = i < mb ? (I(0, 1) ? v : -v) : 0.0; break;
+            case 1: y[i] = i < mb ? -v : 0.0; break;
+            case 2: y[i] = i < mb ? v : 0.0; break;
+            default: y[i] = 0.0; break;
+        }
+    }
+    // The standard form keeps a linking slack's cost only when the slack is
+    // fixed, or sits in an equality row with at least one finite bound.
+    auto costly_slack_ok = [&](int j) {
+        if (t.l[j] == t.u[j]) return true;
+        return rowkind[mb + j - nb] == 0 && (t.l[j] != -INF || t.u[j] != INF);
+    };
+    t.c.assign(nv, 0.0);
+    for (int b = 0; b < k; ++b)
+        for (int j = 0; j < n; ++j) {
+            double v = 0.0;
+            for (int i = 0; i < m; ++i) v += Nb(b)[i * n + j] * y[b * m + i];
+            for (int i = 0; i < nl; ++i) v += Lb(b)[i * n + j] * y[mb + i];
+            t.c[b * n + j] = v;
+        }
+    for (int i = 0; i < nl; ++i) t.c[nb + i] = y[mb + i];
+    for (int j = 0; j < nv; ++j) {
+        const bool lo = t.l[j] != -INF, up = t.u[j] != INF;
+        // A linking slack has a cost only on an equality row (or when fixed):
+        // the standard form cannot keep a costed slack of an inequality.
+        if (j >= nb && !costly_slack_ok(j)) continue;
+        const double v = I(0, 2) == 0 ? 0.0 : U(0, 2) / (j < nb ? cs[j % n] : 1.0);
+        if (lo && up) t.c[j] += I(0, 1) ? v : -v;
+        else if (lo) t.c[j] += v;
+        else if (up) t.c[j] -= v;
+    }
+    if (t.type == Quorvex::QUADRATIC) {
+        t.q.assign(nv, 0.0);
+        std::vector<bool> qzero(n);
+        for (int j = 0; j < n; ++j) qzero[j] = I(0, 3) == 0;
+        for (int j = 0; j < nv; ++j) {
+            const double sc = j < nb ? cs[j % n] : 1.0;
+            bool zero = (shared && j < nb) ? qzero[j % n] : I(0, 3) == 0;
+            if (j >= nb && !costly_slack_ok(j)) zero = true;
+            t.q[j] = zero ? 0.0 : U(0.1, 3) / (sc * sc);
+        }
+    }
+    if (t.badscale) {  // costs over 1e-3 .. 1e5 overall
+        const double f = pow10(g, -3, 3);
+        for (double& v : t.c) v *= f;
+        for (double& v : t.q) v *= f;
+    }
+    if (t.intent == INFEASIBLE) {
+        // Push one row beyond what its variables' bounds allow, or contradict
+        // an equality with the bounds of a fixed variable.
+        const int i = I(0, nc - 1);
+        double hi = 0.0;  // max of the row over the box
+        bool finite = true;
+        auto add = [&](double a, int j) {
+            if (a == 0.0) return;
+            const double bnd = a > 0 ? t.u[j] : t.l[j];
+            if (std::fabs(bnd) >= INF) finite = false;
+            else hi += a * bnd;
+        };
+        if (i < mb) {
+            const int b = i / m;
+            for (int j = 0; j < n; ++j) add(Nb(b)[(i % m) * n + j], b * n + j);
+        } else {
+            for (int b = 0; b < k; ++b)
+                for (int j = 0; j < n; ++j) add(Lb(b)[(i - mb) * n + j], b * n + j);
+            add(1.0, nb + i - mb);
+        }
+        if (finite && !(i < mb && shared)) {
+            t.lhs[i] = hi + 1.0 + std::fabs(hi) * 0.1;
+            t.rhs[i] = INF;
+        } else {
+            t.intent = FEASIBLE;  // no finite reach to exceed: keep it feasible
+        }
+    } else if (t.intent == UNBOUNDED) {
+        // A variable with a cost that pulls it to a missing bound, and
+        // present in no row.
+        const int j = shared ? I(0, nb - 1) % n : I(0, nb - 1);
+        if (shared) {
+            // the pattern of free columns must stay the same in every block
+            for (int b = 0; b < k; ++b) {
+                t.l[b * n + j] = -INF, t.u[b * n + j] = INF;
+                if (t.type == Quorvex::QUADRATIC) t.q[b * n + j] = 0.0;
+            }
+        }
+        if (t.type != Quorvex::QUADRATIC) {
+            t.l[j] = -INF, t.u[j] = INF;
+            t.c[j] = 1.0;
+        } else {
+            t.l[j] = -INF, t.u[j] = INF;
+            t.c[j] = 1.0;
+            t.q[j] = 0.0;
+        }
+        const int b = j / n, jj = j % n;
+        if (!t.sameN) {
+            for (int i = 0; i < m; ++i) t.N[b][i * n + jj] = 0.0;
+        }
+        // With shared blocks the column stays in its rows; the peer decides.
+    }
+    return t;
+}
+
+void make_matrix(MatrixQuorvex& M, int m, int n, const std::vector<double>& d, int form) {
+    std::vector<int> ri, ci;
+    std::vector<double> v;
+    if (form == L_COLWISE) {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i)
+                if (d[i * n + j] != 0.0) ri.push_back(i), ci.push_back(j), v.push_back(d[i * n + j]);
+    } else {
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j)
+                if (d[i * n + j] != 0.0) ri.push_back(i), ci.push_back(j), v.push_back(d[i * n + j]);
+    }
+    const int nz = static_cast<int>(v.size());
+    int *a1, *a2;
+    double* a;
+    if (form == L_ROWWISE) {
+        M.create_general_matrix_row_wise(m, n, nz, a1, a2, a);
+        for (int i = 0; i <= m; ++i) a1[i] = 0;
+        for (int p = 0; p < nz; ++p) a1[ri[p] + 1]++, a2[p] = ci[p], a[p] = v[p];
+        for (int i = 0; i < m; ++i) a1[i + 1] += a1[i];
+    } else if (form == L_COLWISE) {
+        M.create_general_matrix_column_wise(m, n, nz, a1, a2, a);
+        for (int j = 0; j <= n; ++j) a1[j] = 0;
+        for (int p = 0; p < nz; ++p) a1[ci[p] + 1]++, a2[p] = ri[p], a[p] = v[p];
+        for (int j = 0; j < n; ++j) a1[j + 1] += a1[j];
+    } else {
+        M.create_general_matrix_format_ija(m, n, nz, a1, a2, a);
+        for (int p = 0; p < nz; ++p) a1[p] = ri[p], a2[p] = ci[p], a[p] = v[p];
+    }
+}
+
+struct Built {
+    std::unique_ptr<MatrixQuorvex[]> N, L;
+    Quorvex p;
+};
+
+void build(const Instance& t, Built& s, int nform) {
+    const int nN = static_cast<int>(t.N.size()), nL = static_cast<int>(t.L.size());
+    s.N.reset(new MatrixQuorvex[nN]);
+    for (int b = 0; b < nN; ++b) make_matrix(s.N[b], t.m, t.n, t.N[b], nform);
+    if (t.links > 0) {
+        s.L.reset(new MatrixQuorvex[nL]);
+        for (int b = 0; b < nL; ++b) {
+            if (t.lkind == L_IDENTITY) {
+                s.L[b].create_identity_matrix(t.n);
+            } else if (t.lkind == L_DIAGONAL) {
+                double* d;
+                s.L[b].create_diagonal_matrix(t.n, d);
+                for (int j = 0; j < t.n; ++j) d[j] = t.L[b][j * t.n + j];
+            } else {
+                make_matrix(s.L[b], t.links, t.n, t.L[b], t.lkind);
+            }
+        }
+    }
+    double *c, *q, *l, *u, *lhs, *rhs;
+    s.p.create_problem(t.type, c, q, nullptr, nullptr, l, u, lhs, rhs, t.k, t.sameN, s.N.get(),
+                       t.sameL, s.L.get());
+    for (int j = 0; j < s.p.numVars; ++j) {
+        c[j] = t.c[j];
+        if (q) q[j] = t.q[j];
+        l[j] = t.l[j];
+        u[j] = t.u[j];
+    }
+    for (int i = 0; i < s.p.numCons; ++i) lhs[i] = t.lhs[i], rhs[i] = t.rhs[i];
+    s.p.output = Quorvex::NONE;
+}
+
+// Largest violation of the original bounds and rows at x, each relative to
+// 1 + |bound or side|.
+double violation(const Instance& t, const double* x) {
+    const int k = t.k, m = t.m, n = t.n, nl = t.links, nb = k * n, mb = k * m;
+    double worst = 0.0;
+    auto chk = [&](double v, double lo, double hi) {
+        if (lo != -INF) worst = std::max(worst, (lo - v) / (1 + std::fabs(lo)));
+        if (hi != INF) worst = std::max(worst, (v - hi) / (1 + std::fabs(hi)));
+    };
+    for (int j = 0; j < nb + nl; ++j) chk(x[j], t.l[j], t.u[j]);
+    for (int b = 0; b < k; ++b) {
+        const auto& B = t.N[t.sameN ? 0 : b];
+        for (int i = 0; i < m; ++i) {
+            double v = 0.0;
+            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
+            chk(v, t.lhs[b * m + i], t.rhs[b * m + i]);
+        }
+    }
+    for (int i = 0; i < nl; ++i) {
+        double v = x[nb + i];
+        for (int b = 0; b < k; ++b) {
+            const auto& B = t.L[t.sameL ? 0 : b];
+            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
+        }
+        chk(v, t.lhs[mb + i], t.rhs[mb + i]);
+    }
+    return worst;
+}
+
+double objective(const Instance& t, const double* x) {
+    double f = 0.0;
+    for (size_t j = 0; j < t.c.size(); ++j) {
+        f += t.c[j] * x[j];
+        if (!t.q.empty()) f += 0.5 * t.q[j] * x[j] * x[j];
+    }
+    return f;
+}
+
+struct Run {
+    int status = 99;  // 99: not run; 98: raised
+    double obj = NAN, viol = NAN, fx = NAN;
+    int its = 0;
+    std::string err;
+};
+
+Run solve(Built& s, const Instance* t, int method, int threads) {
+    Run r;
+    Quorvex& p = s.p;
+    p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(method);
+    p.threads = threads;
+    p.output = Quorvex::NONE;
+    // The solver's log goes to standard output; keep it out of the table.
+    std::fflush(stdout);
+    std::cout.flush();
+    std::fflush(stderr);
+    const int saved = dup(1), saved2 = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(null);
+    struct Restore {
+        int fd, fd2;
+        ~Restore() {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::cout.flush();
+            std::cerr.flush();
+            dup2(fd, 1);
+            dup2(fd2, 2);
+            close(fd);
+            close(fd2);
+        }
+    } restore{saved, saved2};
+    try {
+        r.status = p.minimize();
+        r.its = p.IPit;
+        const double cst = (p.stdForm != nullptr) ? p.stdForm->objConstant : 0.0;
+        r.obj = p.primal_obj + cst;
+        if (t && p.stdForm && p.stdForm->xOrig) {
+            r.viol = violation(*t, p.stdForm->xOrig);
+            r.fx = objective(*t, p.stdForm->xOrig);
+        }
+    } catch (ExceptionQuorvex& e) {
+        r.status = 98;
+        r.err = "E" + std::to_string(e.code);
+    } catch (std::exception& e) {
+        r.status = 98;
+        r.err = e.what();
+    }
+    return r;
+}
+
+// Peer result: 0 optimal, 1 infeasible, 2 unbounded, 3 other / not run.
+struct Peer {
+    int state = 3;
+    double obj = NAN;
+    std::string text;
+};
+
+int peer_seconds = 60;
+
+Peer run_peer(const std::string& exe, const std::string& file, const char* how) {
+    Peer r;
+    if (exe.empty()) return r;
+    // A peer that hangs (Clp's barrier does on some files) counts as undecided.
+    std::string cmd = "timeout " + std::to_string(peer_seconds) + " '" + exe + "' '" + file + "'" +
+                      (how ? std::string(" ") + how : "") + " 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return r;
+    char buf[4096];
+    std::string all;
+    while (fgets(buf, sizeof buf, f)) all += buf;
+    pclose(f);
+    r.text = all;
+    // Both drivers print "... status=S ... obj=V ...". Clp: 0 optimal,
+    // 1 primal infeasible, 2 dual infeasible; Ipopt: 0 or 1 solved,
+    // 2 infeasible, 4 diverging iterates.
+    const bool ipopt = all.find("IPOPT") != std::string::npos;
+    const size_t ps = all.find("status="), po = all.find("obj=");
+    if (ps == std::string::npos) return r;
+    const int st = std::atoi(all.c_str() + ps + 7);
+    if (ipopt) r.state = st == 0 || st == 1 ? 0 : st == 2 ? 1 : st == 4 ? 2 : 3;
+    else r.state = st == 0 ? 0 : st == 1 ? 1 : st == 2 ? 2 : 3;
+    if (r.state == 0) {
+        if (po == std::string::npos) r.state = 3;
+        else r.obj = std::strtod(all.c_str() + po + 4, nullptr);
+    }
+    return r;
+}
+
+double reldiff(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = 20, first = 0, maxk = 300, only = 0;
+    unsigned long seed = 1;
+    bool split = false, std_file = false, keep = false, verbose = false;
+    std::string clp, ipopt, dir, solve_file;
+    int solve_method = 0, solve_id = -1;
+    for (int a = 1; a < argc; ++a) {
+        std::string o = argv[a];
+        auto next = [&]() -> std::string {
+            if (a + 1 >= argc) { std::fprintf(stderr, "missing value after %s\n", o.c_str()); std::exit(255); }
+            return argv[++a];
+        };
+        if (o == "--n") count = std::stoi(next());
+        else if (o == "--seed") seed = std::stoul(next());
+        else if (o == "--first") first = std::stoi(next());
+        else if (o == "--maxk") maxk = std::stoi(next());
+        else if (o == "--clp") clp = next();
+        else if (o == "--ipopt") ipopt = next();
+        else if (o == "--dir") dir = next();
+        else if (o == "--solve") solve_file = next();
+        else if (o == "--solve-id") solve_id = std::stoi(next());
+        else if (o == "--method") solve_method = std::stoi(next());
+        else if (o == "--std") std_file = true;
+        else if (o == "--split") split = true;
+        else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
+        else if (o == "--keep") keep = true;
+        else if (o == "--verbose") verbose = true;
+        else if (o == "--only") { std::string v = next(); only = v == "lp" ? 1 : v == "qp" ? 2 : 0; }
+        else { std::fprintf(stderr, "unknown option %s\n", o.c_str()); return 255; }
+    }
+    if (solve_id >= 0) {
+        // One generated instance, in memory, with the solver's log.
+        std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(solve_id));
+        Instance t = draw(solve_id, gen, maxk, only);
+        if (std::getenv("ROUND14")) {
+            auto r14 = [](std::vector<double>& v) {
+                char b[64];
+                for (double& x : v) { std::snprintf(b, sizeof b, "%.14g", x); x = std::strtod(b, nullptr); }
+            };
+            const std::string w = std::getenv("ROUND14");
+            if (w.find("N") != std::string::npos) for (auto& B : t.N) r14(B);
+            if (w.find("c") != std::string::npos) r14(t.c);
+            if (w.find("l") != std::string::npos) r14(t.l);
+            if (w.find("u") != std::string::npos) r14(t.u);
+            if (w.find("s") != std::string::npos) r14(t.lhs), r14(t.rhs);
+        }
+        Built s;
+        build(t, s, solve_method == 0 ? L_ROWWISE : L_IJA);
+        s.p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(solve_method);
+        if (split) s.p.freevars = Quorvex::SPLIT;
+        const int st = s.p.minimize();
+        std::printf("status %d objective %.12g viol %.3g\n", st,
+                    s.p.primal_obj + (s.p.stdForm ? s.p.stdForm->objConstant : 0.0),
+                    s.p.stdForm ? violation(t, s.p.stdForm->xOrig) : -1.0);
+        return 0;
+    }
+    if (!solve_file.empty()) {
+        // One file, with the solver's log: for looking into a disagreement.
+        Quorvex p;
+        p.read_mps(solve_file.c_str());
+        p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(solve_method);
+        const int st = p.minimize();
+        std::printf("status %d objective %.12g\n", st,
+                    p.primal_obj + (p.stdForm ? p.stdForm->objConstant : 0.0));
+        return 0;
+    }
+    if (dir.empty()) {
+        dir = (std::filesystem::temp_directory_path() /
+               ("bench_validate." + std::to_string(getpid()))).string();
+    }
+    std::filesystem::create_directories(dir);
+
+    std::printf("%-4s %-2s %-6s %4s %2s %2s %2s %-4s %-3s | %-14s %-14s | %-22s %-9s %-9s %-9s | %s\n",
+                "id", "ty", "intent", "k", "m", "n", "nl", "L", "sNL", "st pc1 pc4 fc1 fc4 rt",
+                "objective", "peer", "reldiff", "viol", "its pc/fc", "verdict");
+    int nok = 0, nbad = 0, nunk = 0;
+    for (int id = 0; id < first + count; ++id) {
+        std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(id));
+        const Instance t = draw(id, gen, maxk, only);
+        if (id < first) continue;
+        // The writers add the extension to the name they are given.
+        const std::string base = dir + "/v" + std::to_string(seed) + "_" + std::to_string(id);
+        const std::string sbase = dir + "/s" + std::to_string(seed) + "_" + std::to_string(id);
+        const std::string file = base + ".mps", sfile = sbase + ".mps";
+        std::string werr;
+        try {
+            Built w;
+            build(t, w, t.lkind == L_COLWISE ? L_COLWISE : L_IJA);
+            w.p.write_mps(base.c_str());
+            if (std_file) w.p.convert_to_std_and_write_mps(sbase.c_str());
+        } catch (ExceptionQuorvex& e) {
+            werr = "write E" + std::to_string(e.code);
+        }
+        Run runs[4];
+        int idx = 0;
+        for (int method : {0, 1})
+            for (int th : {1, 4}) {
+                Built s;
+                build(t, s, method == 0 ? L_ROWWISE : L_IJA);
+                runs[idx++] = solve(s, &t, method, th);
+            }
+        Run rt;
+        if (werr.empty()) {
+            Built s;
+            try {
+                s.p.read_mps(file.c_str());
+                if (keep) s.p.write_mps((base + "_back").c_str());
+                rt = solve(s, nullptr, 0, 1);
+            } catch (ExceptionQuorvex& e) {
+                rt.status = 98;
+                rt.err = "read E" + std::to_string(e.code);
+            }
+        }
+        // Peers: Clp dual and barrier on every file, Ipopt on QPs.
+        Peer pd, pb, pi;
+        if (werr.empty()) {
+            if (t.type == Quorvex::LINEAR) pd = run_peer(clp, file, "dual");
+            pb = run_peer(clp, file, "barrier");
+            if (t.type == Quorvex::QUADRATIC) pi = run_peer(ipopt, file, nullptr);
+        }
+        // Reference: for LPs Clp dual (barrier as a check), for QPs Ipopt
+        // and Clp barrier when they agree.
+        Peer ref = t.type == Quorvex::LINEAR ? pd : pi;
+        if (t.type == Quorvex::QUADRATIC && ref.state == 0 && pb.state == 0 &&
+            reldiff(pb.obj, ref.obj) > 1e-6)
+            ref.state = 3;
+        if (t.type == Quorvex::LINEAR && ref.state == 3 && pb.state != 3) ref = pb;
+        if (t.type == Quorvex::QUADRATIC && ref.state == 3 && pi.text.empty()) ref = pb;
+        if (std_file && werr.empty() && ref.state == 0) {
+            Peer ps = run_peer(clp, sfile, t.type == Quorvex::LINEAR ? "dual" : "barrier");
+            if (ps.state != 0 || reldiff(ps.obj, ref.obj) > 1e-6)
+                werr = "stdfile peer " + std::to_string(ps.state) + " " + std::to_string(ps.obj);
+        }
+        std::string verdict;
+        double worstdiff = 0.0, worstviol = 0.0;
+        if (!werr.empty()) {
+            verdict = "BAD " + werr;
+        } else if (ref.state == 3) {
+            verdict = "peer?";
+        } else if (ref.state == 0) {
+            bool good = true;
+            for (const Run* r : {&runs[0], &runs[1], &runs[2], &runs[3], &rt}) {
+                if (r->status != 0) { good = false; continue; }
+                worstdiff = std::max(worstdiff, reldiff(r->obj, ref.obj));
+                if (r != &rt) {
+                    worstviol = std::max(worstviol, r->viol);
+                    worstdiff = std::max(worstdiff, reldiff(r->fx, ref.obj));
+                }
+            }
+            if (!good) verdict = "BAD status";
+            if (worstdiff > 1e-6) verdict += verdict.empty() ? "BAD obj" : "+obj";
+            if (worstviol > 1e-6) verdict += verdict.empty() ? "BAD viol" : "+viol";
+        } else {
+            for (const Run* r : {&runs[0], &runs[1], &runs[2], &runs[3], &rt})
+                if (r->status == 0) verdict = "BAD 0 on " + std::string(ref.state == 1 ? "infeasible" : "unbounded");
+        }
+        if (werr.empty() && (runs[0].status != runs[1].status || runs[2].status != runs[3].status ||
+                             (runs[0].obj != runs[1].obj && !(std::isnan(runs[0].obj) && std::isnan(runs[1].obj))) ||
+                             (runs[2].obj != runs[3].obj && !(std::isnan(runs[2].obj) && std::isnan(runs[3].obj)))))
+            verdict += verdict.empty() ? "BAD threads" : "+threads";
+        if (verdict.empty()) verdict = "ok";
+        if (verdict == "ok") ++nok;
+        else if (verdict == "peer?") ++nunk;
+        else ++nbad;
+        char st[64];
+        auto sc = [](const Run& r) { return r.status == 99 ? std::string("-") : r.status == 98 ? r.err : std::to_string(r.status); };
+        std::snprintf(st, sizeof st, "%s %s %s %s %s", sc(runs[0]).c_str(), sc(runs[1]).c_str(),
+                      sc(runs[2]).c_str(), sc(runs[3]).c_str(), sc(rt).c_str());
+        std::printf("%-4d %-2s %-6s %4d %2d %2d %2d %-4s %d%d  | %-22s %-14.7g | %-6s %-14.7g %-9.1e %-9.1e %3d/%-3d | %s\n",
+                    id, t.type == Quorvex::LINEAR ? "lp" : "qp", intent_name[t.intent], t.k, t.m,
+                    t.n, t.links, link_name[t.lkind], t.sameN, t.sameL, st, runs[2].obj,
+                    ref.state == 0 ? "opt" : ref.state == 1 ? "infeas" : ref.state == 2 ? "unbnd" : "?",
+                    ref.obj, worstdiff, worstviol, runs[0].its, runs[2].its, verdict.c_str());
+        if (verbose && verdict != "ok") {
+            std::printf("    pc1 %.10g pc4 %.10g fc1 %.10g fc4 %.10g rt %.10g | dual %d %.10g barrier %d %.10g ipopt %d %.10g\n",
+                        runs[0].obj, runs[1].obj, runs[2].obj, runs[3].obj, rt.obj, pd.state, pd.obj,
+                        pb.state, pb.obj, pi.state, pi.obj);
+        }
+        std::fflush(stdout);
+        if (!keep) {
+            std::remove(file.c_str());
+            if (std_file) std::remove(sfile.c_str());
+        }
+    }
+    std::printf("instances %d  agree %d  disagree %d  peer undecided %d\n", count, nok, nbad, nunk);
+    if (!keep) std::filesystem::remove_all(dir);
+    (void)solve_method;
+    return 0;
+}
