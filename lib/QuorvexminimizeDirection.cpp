@@ -408,7 +408,11 @@ void Quorvex::min_compute_direction() {
 
 void Quorvex::min_Newton_direction() {
     // 1. t = rsw/s + rc - rxz/x on the block columns and active slacks; r = Theta t
-    auto t_of = [&](int j) { return rsw[j] / s[j] + rc[j] - rxz[j] / x[j]; };
+    // (a free variable has no complementarity terms: t = rc, also at x = 0)
+    auto t_of = [&](int j) {
+        if (num_free > 0 && is_free[j]) return rc[j];
+        return rsw[j] / s[j] + rc[j] - rxz[j] / x[j];
+    };
     over_active_variables(*this, r, [&](int j) { r[j] = Theta[j] * t_of(j); });
     min_form_rhsdy();
     // 2. solve

@@ -13,10 +13,13 @@ const double INF = 1e128;
 
 // min x0 + q1 x1^2 / 2  s.t.  x0 = 0.5,  x0 in [0, 1],  x1 free and in no
 // row. x1 is decoupled: one step takes it to exactly 0, where z1 / x1 would
-// read 0 / 0 in its scaling. Optimum x = (0.5, 0) with cost 0.5.
+// read 0 / 0 in its scaling and rxz1 / x1 in the Newton direction of the
+// default method. Optimum x = (0.5, 0) with cost 0.5.
 TEST(FoundFaults, FreeVariableWithCurvatureReachingZero) {
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG})
     for (double q1 : {1.0, 4.0}) {
         SCOPED_TRACE(q1);
+        SCOPED_TRACE(method);
         MatrixQuorvex N[1];
         int *ir, *ic;
         double* a;
@@ -29,7 +32,7 @@ TEST(FoundFaults, FreeVariableWithCurvatureReachingZero) {
         c[0] = 1.0, c[1] = 0.0, q[0] = 0.0, q[1] = q1;
         l[0] = 0.0, u[0] = 1.0, l[1] = -INF, u[1] = INF;
         lhs[0] = rhs[0] = 0.5;
-        p.type_comp_dy = Quorvex::FULL_CHOL;
+        p.type_comp_dy = method;
         testing::internal::CaptureStdout();
         const int status = p.minimize();
         testing::internal::GetCapturedStdout();
