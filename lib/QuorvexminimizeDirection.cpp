@@ -232,7 +232,7 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
     std::vector<double> partial(static_cast<size_t>(chunks) * nsq, 0.0);
 #pragma omp parallel
     {
-        std::vector<double> e(l, 0.0), w(max_cols), u(max_rows),
+        std::vector<double> e(l, 0.0), w(max_cols, 0.0), u(max_rows),
             X(static_cast<size_t>(max_rows) * na), Sb(nsq);
         std::vector<int> touched(na);
 #pragma omp for schedule(dynamic, 1)
@@ -246,18 +246,32 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
                 const SparseChol& f = Nb.chol;
                 const int nc = p.varOffset[b + 1] - p.varOffset[b], m = Nb.m;
                 const double* th = p.Theta + p.varOffset[b];
+                // a row-wise L_b gives Theta_b L_b' e_i from its row i alone
+                const bool by_rows = Lb.type == GENERAL && Lb.is_rowwise;
                 int t = 0;
                 for (int q = 0; q < na; ++q) {
-                    e[act[q]] = 1.0;
-                    Lb.mul_Mtv(w.data(), e.data(), b, nc);
-                    e[act[q]] = 0.0;
                     bool touches = false;
-                    for (int j = 0; j < nc; ++j) {
-                        w[j] *= th[j];
-                        touches = touches || w[j] != 0.0;
+                    if (by_rows) {
+                        const int k0 = Lb.inirowa[act[q]], k1 = Lb.inirowa[act[q] + 1];
+                        for (int e_ = k0; e_ < k1; ++e_) {
+                            const int j = Lb.icola[e_];
+                            w[j] += Lb.a[e_] * th[j];
+                            touches = touches || Lb.a[e_] != 0.0;
+                        }
+                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
+                        for (int e_ = k0; e_ < k1; ++e_) w[Lb.icola[e_]] = 0.0;
+                    } else {
+                        e[act[q]] = 1.0;
+                        Lb.mul_Mtv(w.data(), e.data(), b, nc);
+                        e[act[q]] = 0.0;
+                        for (int j = 0; j < nc; ++j) {
+                            w[j] *= th[j];
+                            touches = touches || w[j] != 0.0;
+                        }
+                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
+                        std::fill(w.begin(), w.begin() + nc, 0.0);
                     }
                     if (!touches) continue;
-                    Nb.mul_Mv(u.data(), w.data(), 0);
                     for (int r = 0; r < m; ++r) X[static_cast<size_t>(r) * na + t] = u[f.perm[r]];
                     touched[t++] = q;
                 }
