@@ -23,11 +23,7 @@ DenseProblem few_links_lp(int k, bool sameN, unsigned seed) {
     d.m = 3;
     d.n = 6;
     d.l = 12;
-    unsigned state = seed;
-    auto next = [&]() {
-        state = state * 1103515245u + 12345u;
-        return ((state >> 16) & 0x7fff) / 32768.0;
-    };
+    Lcg next{seed};
     for (int b = 0; b < (sameN ? 1 : k); ++b) {
         std::vector<double> Nb(d.m * d.n, 0.0);
         for (int i = 0; i < d.m; ++i) {
