@@ -53,7 +53,7 @@ constexpr int kDenseSchurSmallMinRows = 8;
 constexpr double kDenseSchurCgShare = 0.05;
 // With fewer linking rows S costs at most one forward solve per block and
 // active row, about half a conjugate-gradient iteration each.
-constexpr double kSmallSchurCgShare = 0.2;
+constexpr double kSmallSchurCgShare = 0.5;
 
 extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
                        const int* m, const int* n, const double* alpha, const double* a,
@@ -380,6 +380,24 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
     return true;
 }
 
+// Mean number of active linking rows that a block touches: each costs the
+// block one forward solve when S is formed block by block. A linking block
+// that is not row-wise counts as touching every active row.
+double mean_touched_rows(const Quorvex& p) {
+    const int k = p.numBlocks, na = p.num_active_lnk;
+    long long sum = 0;
+    for (int b = 0; b < k; ++b) {
+        const MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+        if (Lb.type != GENERAL || !Lb.is_rowwise) {
+            sum += na;
+            continue;
+        }
+        for (int q = 0; q < na; ++q)
+            sum += Lb.inirowa[p.active_lnk_list[q]] < Lb.inirowa[p.active_lnk_list[q] + 1];
+    }
+    return k > 0 ? static_cast<double>(sum) / k : 0.0;
+}
+
 // Forming S costs about as much as numLinkCons products with it: once the
 // conjugate gradient of one direction needs more than a share of that, the
 // dense Schur complement is the cheaper solve from the next iteration on.
@@ -388,9 +406,9 @@ void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
         dense_schur_applies(p) &&
-        p.CGit > (p.numLinkCons >= kDenseSchurMinRows ? kDenseSchurCgShare
-                                                       : kSmallSchurCgShare) *
-                     p.num_active_lnk) {
+        (p.numLinkCons >= kDenseSchurMinRows
+             ? p.CGit > kDenseSchurCgShare * p.num_active_lnk
+             : p.CGit > kSmallSchurCgShare * mean_touched_rows(p))) {
         std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
                   << std::endl;
         p.current_comp_dy = Quorvex::FULL_CHOL;
