@@ -4,10 +4,11 @@
 // (A Theta A') dy = rhsdy, solve them by the method in force
 // (current_comp_dy) and recover dx, dz, dw from dy. A failed conjugate
 // gradient falls back to another method, printing what it does; fallbacks
-// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. With many linking
-// rows the factor of the whole A Theta A' is dense, so there the last step
-// factors the Schur complement of the linking rows as a dense matrix
-// instead (same method label, FULL_CHOL, for the rest of the run).
+// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. Once the
+// conjugate gradient costs more than forming the Schur complement of the
+// linking rows, and on every move away from it, the last step factors that
+// Schur complement as a dense matrix instead of the whole A Theta A' (same
+// method label, FULL_CHOL, for the rest of the run).
 //
 // Workspace: the members r (Theta-scaled right-hand side), rhsdy, dxdz,
 // dsdw; nothing is allocated here except the dense Schur complement, which
@@ -398,10 +399,12 @@ double mean_touched_rows(const Quorvex& p) {
     return k > 0 ? static_cast<double>(sum) / k : 0.0;
 }
 
-// Forming S costs about as much as numLinkCons products with it: once the
-// conjugate gradient of one direction needs more than a share of that, the
-// dense Schur complement is the cheaper solve from the next iteration on.
-// CGit keeps the iterations of this direction for the log.
+// Forming S column by column costs about as much as numLinkCons products
+// with it, block by block about one forward solve per block and touched
+// row: once the conjugate gradient of one direction needs more than a
+// share of that, the dense Schur complement is the cheaper solve from the
+// next iteration on. CGit keeps the iterations of this direction for the
+// log.
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
