@@ -16,15 +16,18 @@
 // For each instance: full Cholesky at T threads, the default method at 1
 // and T threads (the two must agree exactly). The table shows status,
 // iterations, conjugate-gradient iterations, the method at the end (CG, or
-// FC after a switch to full Cholesky), the relative primal
+// FC after a switch to a direct solve: full Cholesky or the dense Schur
+// complement), the relative primal
 // infeasibility of the final point (recomputed here from the generated
-// data), the objective, the wall times and the checks: status 0, primal
+// data), the objective, the wall times (fastest of `repeat` solves, default
+// 3), the threads the solver's team really used at T and the checks:
+// status 0, primal
 // infeasibility <= 1e-6, objective within 1e-6 of full Cholesky's,
 // iterations <= 1.5 x full Cholesky's + 5, same result at 1 and T threads.
 // With an MPS directory, each instance is also written there (fresh object,
 // write_mps) for the peer solvers.
 //
-// Usage: bench_default_method [threads] [mps_dir|-] [name-filter]
+// Usage: bench_default_method [threads] [mps_dir|-] [name-filter|-] [repeat]
 #include <fcntl.h>
 #include <omp.h>
 #include <unistd.h>
@@ -233,7 +236,7 @@ double primal_infeasibility(const Instance& in, const Quorvex& p) {
 }
 
 struct Result {
-    int status = 0, it = 0, cg = 0;
+    int status = 0, it = 0, cg = 0, threads = 0;
     bool ended_full = false;  // the solve ended under full Cholesky
     double obj = 0.0, pinf = 0.0, time = 0.0;
     std::vector<double> x;
@@ -258,6 +261,7 @@ Result solve(const Instance& in, int method, int threads) {
     if (saved >= 0) dup2(saved, 1), close(saved);
     if (sink >= 0) close(sink);
     r.it = bt.p.IPit;
+    r.threads = bt.p.threads_used;
     r.cg = bt.p.CGit_total;
     r.ended_full = bt.p.current_comp_dy == Quorvex::FULL_CHOL;
     r.obj = bt.p.primal_obj + (bt.p.stdForm ? bt.p.stdForm->objConstant : 0.0);
@@ -268,12 +272,20 @@ Result solve(const Instance& in, int method, int threads) {
     return r;
 }
 
+// The first of `repeat` solves with the fastest wall time of them all.
+Result solve_fastest(const Instance& in, int method, int threads, int repeat) {
+    Result best = solve(in, method, threads);
+    for (int r = 1; r < repeat; ++r) best.time = std::min(best.time, solve(in, method, threads).time);
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 8;
     const char* mps_dir = argc > 2 && std::strcmp(argv[2], "-") != 0 ? argv[2] : nullptr;
-    const char* filter = argc > 3 ? argv[3] : nullptr;
+    const char* filter = argc > 3 && std::strcmp(argv[3], "-") != 0 ? argv[3] : nullptr;
+    const int repeat = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
     //   name         k     m    n    l   qp  shared general mixed degen tight
     const Shape shapes[] = {
@@ -294,9 +306,10 @@ int main(int argc, char** argv) {
 
     std::printf("threads %d; default = block Cholesky + CG, full = full Cholesky\n", threads);
     std::printf(
-        "%-11s %5s %8s %4s | %4s %4s %6s %3s %8s %16s %8s %8s | %4s %4s %16s %8s | %8s %5s %s\n",
+        "%-11s %5s %8s %4s | %4s %4s %6s %3s %8s %16s %8s %8s %3s | %4s %4s %16s %8s %3s | %8s "
+        "%5s %s\n",
         "instance", "k", "m x n", "l", "st", "it", "CGit", "end", "pinf", "objective", "t(1)",
-        "t(T)", "st", "it", "objective", "t(T)", "rel.obj", "T/T", "checks");
+        "t(T)", "thr", "st", "it", "objective", "t(T)", "thr", "rel.obj", "T/T", "checks");
     int failed = 0;
     unsigned seed = 1000;
     for (const Shape& s : shapes) {
@@ -309,9 +322,9 @@ int main(int argc, char** argv) {
             const std::string name = std::string(mps_dir) + "/" + s.name;
             bt.p.write_mps(name.c_str());
         }
-        const Result full = solve(in, Quorvex::FULL_CHOL, threads);
-        const Result def1 = solve(in, Quorvex::CHOL_PWRS_PCG, 1);
-        const Result defT = solve(in, Quorvex::CHOL_PWRS_PCG, threads);
+        const Result full = solve_fastest(in, Quorvex::FULL_CHOL, threads, repeat);
+        const Result def1 = solve_fastest(in, Quorvex::CHOL_PWRS_PCG, 1, repeat);
+        const Result defT = solve_fastest(in, Quorvex::CHOL_PWRS_PCG, threads, repeat);
         const double rel = std::fabs(defT.obj - full.obj) / std::max(1.0, std::fabs(full.obj));
         const bool same = def1.it == defT.it && def1.obj == defT.obj && def1.x == defT.x;
         std::string checks;
@@ -325,11 +338,11 @@ int main(int argc, char** argv) {
         char dims[32];
         std::snprintf(dims, sizeof dims, "%dx%d", s.m, s.n);
         std::printf(
-            "%-11s %5d %8s %4d | %4d %4d %6d %3s %8.1e %16.9e %8.3f %8.3f | %4d %4d %16.9e %8.3f | "
-            "%8.1e %5s %s\n",
+            "%-11s %5d %8s %4d | %4d %4d %6d %3s %8.1e %16.9e %8.3f %8.3f %3d | %4d %4d %16.9e "
+            "%8.3f %3d | %8.1e %5s %s\n",
             s.name, s.k, dims, s.l, defT.status, defT.it, defT.cg, defT.ended_full ? "FC" : "CG",
-            defT.pinf, defT.obj,
-            def1.time, defT.time, full.status, full.it, full.obj, full.time, rel,
+            defT.pinf, defT.obj, def1.time, defT.time, defT.threads, full.status, full.it,
+            full.obj, full.time, full.threads, rel,
             same ? "same" : "DIFF", checks.empty() ? "ok" : checks.c_str());
         std::fflush(stdout);
     }

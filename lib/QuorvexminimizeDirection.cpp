@@ -4,10 +4,11 @@
 // (A Theta A') dy = rhsdy, solve them by the method in force
 // (current_comp_dy) and recover dx, dz, dw from dy. A failed conjugate
 // gradient falls back to another method, printing what it does; fallbacks
-// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. With many linking
-// rows the factor of the whole A Theta A' is dense, so there the last step
-// factors the Schur complement of the linking rows as a dense matrix
-// instead (same method label, FULL_CHOL, for the rest of the run).
+// only move CHOL_THETA0_PCG -> CHOL_PWRS_PCG -> FULL_CHOL. Once the
+// conjugate gradient costs more than forming the Schur complement of the
+// linking rows, and on every move away from it, the last step factors that
+// Schur complement as a dense matrix instead of the whole A Theta A' (same
+// method label, FULL_CHOL, for the rest of the run).
 //
 // Workspace: the members r (Theta-scaled right-hand side), rhsdy, dxdz,
 // dsdw; nothing is allocated here except the dense Schur complement, which
@@ -43,10 +44,17 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
 // dense matrix, 8 n^2 bytes, and its n columns per iteration cost too much).
 constexpr int kDenseSchurMinRows = 200;
 constexpr int kDenseSchurMaxRows = 4000;
+// With fewer linking rows than this the conjugate gradient needs only a
+// few iterations per solve, so the block method (which can also deactivate
+// linking rows) stays in force.
+constexpr int kDenseSchurSmallMinRows = 8;
 // Share of the linking rows that the conjugate-gradient iterations of one
 // interior-point iteration may reach before the dense Schur complement
 // takes over (chosen by measurement on multicommodity flows).
 constexpr double kDenseSchurCgShare = 0.05;
+// With fewer linking rows S costs at most one forward solve per block and
+// active row, about half a conjugate-gradient iteration each.
+constexpr double kSmallSchurCgShare = 0.5;
 
 extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
                        const int* m, const int* n, const double* alpha, const double* a,
@@ -121,13 +129,6 @@ int dense_cholesky_replacing(int n, double* a, double* diag0) {
     return replaced;
 }
 
-// The dense Schur complement replaces full Cholesky whenever the solve moved
-// to it from the conjugate gradient (a failure, a stall, gap_changeChol);
-// full Cholesky asked for as the method keeps its factor.
-bool dense_schur_applies(const Quorvex& p) {
-    return p.type_comp_dy != Quorvex::FULL_CHOL &&
-           p.numLinkCons >= kDenseSchurMinRows && p.num_active_lnk <= kDenseSchurMaxRows;
-}
 
 // Whether every block factor is a supernodal one, which several threads may
 // solve at once when each permutes its own right-hand side.
@@ -140,6 +141,18 @@ bool block_factors_shareable(const Quorvex& p) {
             return false;
     }
     return true;
+}
+
+// The dense Schur complement replaces full Cholesky whenever the solve moved
+// to it from the conjugate gradient (a failure, a stall, gap_changeChol);
+// full Cholesky asked for as the method keeps its factor. With fewer than
+// kDenseSchurMinRows linking rows (and at least kDenseSchurSmallMinRows) S
+// is formed block by block, which needs block factors that several threads
+// can solve at once.
+bool dense_schur_applies(const Quorvex& p) {
+    return p.type_comp_dy != Quorvex::FULL_CHOL && p.num_active_lnk <= kDenseSchurMaxRows &&
+           (p.numLinkCons >= kDenseSchurMinRows ||
+            (p.numLinkCons >= kDenseSchurSmallMinRows && block_factors_shareable(p)));
 }
 
 // S restricted to the active linking rows (order na = num_active_lnk, in
@@ -196,6 +209,109 @@ void form_schur_by_columns(Quorvex& p, double* S) {
     }
 }
 
+// Blocks summed into one partial Schur complement: the blocks are cut into
+// this many contiguous chunks whatever the thread count, and the partial
+// sums are added in chunk order, so S is the same for every thread count.
+constexpr int kSchurChunks = 32;
+
+// S as form_schur_by_columns defines it, formed block by block for few
+// active rows: for block b, G_b = N_b Theta_b L_b' on the active rows that
+// the block touches (t of them), permuted to the factor's order, gives
+// W_b = F_b^-1 G_b by one forward solve with t right-hand sides (F_b F_b' =
+// N_b Theta_b N_b'), and the block adds W_b' W_b. Only the lower triangle of
+// S is formed (the dense factor reads no more).
+void form_schur_by_blocks(Quorvex& p, double* S) {
+    const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
+    const size_t nsq = static_cast<size_t>(na) * na;
+    int max_rows = 1, max_cols = 1;
+    for (int b = 0; b < k; ++b) {
+        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
+        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
+    }
+    const int chunks = std::min(k, kSchurChunks);
+    std::vector<double> partial(static_cast<size_t>(chunks) * nsq, 0.0);
+#pragma omp parallel
+    {
+        std::vector<double> e(l, 0.0), w(max_cols, 0.0), u(max_rows),
+            X(static_cast<size_t>(max_rows) * na), Sb(nsq);
+        std::vector<int> touched(na);
+#pragma omp for schedule(dynamic, 1)
+        for (int c = 0; c < chunks; ++c) {
+            double* P = partial.data() + static_cast<size_t>(c) * nsq;
+            const int b0 = static_cast<int>(static_cast<long long>(k) * c / chunks);
+            const int b1 = static_cast<int>(static_cast<long long>(k) * (c + 1) / chunks);
+            for (int b = b0; b < b1; ++b) {
+                MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+                MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+                const SparseChol& f = Nb.chol;
+                const int nc = p.varOffset[b + 1] - p.varOffset[b], m = Nb.m;
+                const double* th = p.Theta + p.varOffset[b];
+                // a row-wise L_b gives Theta_b L_b' e_i from its row i alone
+                const bool by_rows = Lb.type == GENERAL && Lb.is_rowwise;
+                int t = 0;
+                for (int q = 0; q < na; ++q) {
+                    bool touches = false;
+                    if (by_rows) {
+                        const int k0 = Lb.inirowa[act[q]], k1 = Lb.inirowa[act[q] + 1];
+                        for (int e_ = k0; e_ < k1; ++e_) {
+                            const int j = Lb.icola[e_];
+                            w[j] += Lb.a[e_] * th[j];
+                            touches = touches || Lb.a[e_] != 0.0;
+                        }
+                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
+                        for (int e_ = k0; e_ < k1; ++e_) w[Lb.icola[e_]] = 0.0;
+                    } else {
+                        e[act[q]] = 1.0;
+                        Lb.mul_Mtv(w.data(), e.data(), b, nc);
+                        e[act[q]] = 0.0;
+                        for (int j = 0; j < nc; ++j) {
+                            w[j] *= th[j];
+                            touches = touches || w[j] != 0.0;
+                        }
+                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
+                        std::fill(w.begin(), w.begin() + nc, 0.0);
+                    }
+                    if (!touches) continue;
+                    for (int r = 0; r < m; ++r) X[static_cast<size_t>(r) * na + t] = u[f.perm[r]];
+                    touched[t++] = q;
+                }
+                if (t == 0) continue;
+                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, na, p.sameN ? b : 0);
+                // W_b' W_b, lower triangle, row after row of W_b
+                std::fill(Sb.begin(), Sb.begin() + static_cast<size_t>(t) * t, 0.0);
+                for (int r = 0; r < m; ++r) {
+                    const double* x = X.data() + static_cast<size_t>(r) * na;
+                    for (int i = 0; i < t; ++i) {
+                        double* row = Sb.data() + static_cast<size_t>(i) * t;
+                        const double xi = x[i];
+                        for (int j = 0; j <= i; ++j) row[j] += xi * x[j];
+                    }
+                }
+                for (int i = 0; i < t; ++i)
+                    for (int j = 0; j <= i; ++j)
+                        P[touched[i] + static_cast<size_t>(na) * touched[j]] +=
+                            Sb[static_cast<size_t>(i) * t + j];
+            }
+        }
+        // S = D - the partial sums in chunk order, column by column
+        std::vector<double> col(l);
+#pragma omp for schedule(dynamic, 4)
+        for (int q = 0; q < na; ++q) {
+            std::fill(col.begin(), col.end(), 0.0);
+            e[act[q]] = 1.0;
+            p.D->add_mul_Mv(col.data(), e.data(), 0);
+            e[act[q]] = 0.0;
+            double* out = S + static_cast<size_t>(q) * na;
+            for (int r = q; r < na; ++r) {
+                double sum = 0.0;
+                for (int c = 0; c < chunks; ++c) sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
+                out[r] = col[act[r]] - sum;
+            }
+        }
+    }
+}
+
 // dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C on the
 // active linking rows formed column by column (the sums over blocks keep
 // their fixed order) and factored with pivot replacement (counted with the
@@ -230,7 +346,9 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
         }
         if (!p.D->d_analyzed) p.min_analyze_D();
         p.min_compute_D();
-        if (block_factors_shareable(p)) {
+        if (block_factors_shareable(p) && na < kDenseSchurMinRows) {
+            form_schur_by_blocks(p, S.dense);
+        } else if (block_factors_shareable(p)) {
             form_schur_by_columns(p, S.dense);
         } else {
             // the product of the conjugate gradient, column after column
@@ -263,14 +381,37 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
     return true;
 }
 
-// Forming S costs about as much as numLinkCons products with it: once the
-// conjugate gradient of one direction needs more than a share of that, the
-// dense Schur complement is the cheaper solve from the next iteration on.
-// CGit keeps the iterations of this direction for the log.
+// Mean number of active linking rows that a block touches: each costs the
+// block one forward solve when S is formed block by block. A linking block
+// that is not row-wise counts as touching every active row.
+double mean_touched_rows(const Quorvex& p) {
+    const int k = p.numBlocks, na = p.num_active_lnk;
+    long long sum = 0;
+    for (int b = 0; b < k; ++b) {
+        const MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+        if (Lb.type != GENERAL || !Lb.is_rowwise) {
+            sum += na;
+            continue;
+        }
+        for (int q = 0; q < na; ++q)
+            sum += Lb.inirowa[p.active_lnk_list[q]] < Lb.inirowa[p.active_lnk_list[q] + 1];
+    }
+    return k > 0 ? static_cast<double>(sum) / k : 0.0;
+}
+
+// Forming S column by column costs about as much as numLinkCons products
+// with it, block by block about one forward solve per block and touched
+// row: once the conjugate gradient of one direction needs more than a
+// share of that, the dense Schur complement is the cheaper solve from the
+// next iteration on. CGit keeps the iterations of this direction for the
+// log.
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
-        dense_schur_applies(p) && p.CGit > kDenseSchurCgShare * p.num_active_lnk) {
+        dense_schur_applies(p) &&
+        (p.numLinkCons >= kDenseSchurMinRows
+             ? p.CGit > kDenseSchurCgShare * p.num_active_lnk
+             : p.CGit > kSmallSchurCgShare * mean_touched_rows(p))) {
         std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
                   << std::endl;
         p.current_comp_dy = Quorvex::FULL_CHOL;

@@ -163,6 +163,10 @@ public:
     int numeric_fact_M_sprsblkllt_general(double* values);
     void numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES who);
     void numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who);
+    // Forward solve F X = X with the factor F of slot `slot` for nrhs
+    // right-hand sides at once, already permuted: X is row-major, row c
+    // (new position c) at X + c*ld, its first nrhs entries used.
+    void numeric_forward_solve_MMt_sprsblkllt(double* X, int nrhs, int ld, int slot) const;
     // Factors the filled slot S (= slots[slot]) with the scratch of that
     // slot and counts its replaced pivots; returns blkfct's flag, raising
     // code 10 on a negative one.

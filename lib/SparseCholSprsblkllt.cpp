@@ -454,6 +454,32 @@ void SparseChol::numeric_solve_MMt_sprsblkllt(double* x, int slot, WHO_PERMUTES 
     for (int i = 0; i < n; ++i) x[i] = w[inv_perm[i]];
 }
 
+void SparseChol::numeric_forward_solve_MMt_sprsblkllt(double* X, int nrhs, int ld,
+                                                      int slot) const {
+    // Same column order as the forward half of blkslv, with the right-hand
+    // sides innermost so that each factor entry updates a contiguous row.
+    const double* S = slots[slot];
+    for (int jsup = 1; jsup <= num_super; ++jsup) {
+        const int fjcol = super_start[jsup - 1];
+        const int ljcol = super_start[jsup] - 1;
+        int jpnt = sub_start[jsup - 1];
+        for (int jcol = fjcol; jcol <= ljcol; ++jcol, ++jpnt) {
+            const int ixstrt = lnz_start[jcol - 1];
+            const int cnt = lnz_start[jcol] - 1 - ixstrt;
+            double* xj = X + static_cast<std::size_t>(jcol - 1) * ld;
+            const double inv = 1.0 / S[ixstrt - 1];
+            for (int t = 0; t < nrhs; ++t) xj[t] *= inv;
+            const int* rows = subscripts + jpnt;
+            const double* vals = S + ixstrt;
+            for (int k = 0; k < cnt; ++k) {
+                double* xi = X + static_cast<std::size_t>(rows[k] - 1) * ld;
+                const double v = vals[k];
+                for (int t = 0; t < nrhs; ++t) xi[t] -= v * xj[t];
+            }
+        }
+    }
+}
+
 void SparseChol::numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who) {
     numeric_solve_MMt_sprsblkllt(x, 0, who);
 }

@@ -151,6 +151,16 @@ inline DenseProblem separable_qp(int k, bool link, bool sameN, double qscale) {
     return d;
 }
 
+// Numbers in [0, 1) from a linear congruential generator: the same
+// sequence on every platform.
+struct Lcg {
+    unsigned state;
+    double operator()() {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 16) & 0x7fff) / 32768.0;
+    }
+};
+
 // A random feasible LP with k blocks of 3 x 5 and 2 linking rows; the
 // point x = 1 is interior, costs are positive (the linking slacks cost
 // slack_cost, so a positive value keeps every linking row active).
@@ -161,11 +171,7 @@ inline DenseProblem random_lp(int k, bool sameN, unsigned seed, double slack_cos
     d.m = 3;
     d.n = 5;
     d.l = 2;
-    unsigned state = seed;
-    auto next = [&]() {
-        state = state * 1103515245u + 12345u;
-        return ((state >> 16) & 0x7fff) / 32768.0;
-    };
+    Lcg next{seed};
     for (int b = 0; b < (sameN ? 1 : k); ++b) {
         std::vector<double> Nb(15, 0.0);
         for (int i = 0; i < 3; ++i) {
