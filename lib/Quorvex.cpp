@@ -111,6 +111,9 @@ void Quorvex::initialize() {
     backup_lnk = nullptr;
     num_ub = num_no_ub = 0;
     ub_list = no_ub_list = nullptr;
+    num_fixed_zero = 0;
+    fixed_zero_list = nullptr;
+    is_fixed_zero = nullptr;
 }
 
 void Quorvex::free_backup_lnk() {
@@ -196,6 +199,8 @@ void Quorvex::free_memory() {
     release(split_minus);
     release(ub_list);
     release(no_ub_list);
+    release(fixed_zero_list);
+    release(is_fixed_zero);
     // 7. offsets and every solver vector
     release(varOffset);
     release(consOffset);

@@ -190,6 +190,12 @@ public:
     // bound lists
     int num_ub;
     int* ub_list;
+    // variables whose box has width zero (upper bound exactly 0 at the
+    // start): held at x = 0 with dx = 0, their z - w absorbing the dual
+    // residual, outside the complementarity and the step lengths
+    int num_fixed_zero;
+    int* fixed_zero_list;
+    bool* is_fixed_zero;
     int num_no_ub;
     int* no_ub_list;
 
@@ -421,6 +427,7 @@ private:
     void min_solve_normal_equations(bool reuse);
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
+    void min_clear_fixed_rhs();
     int min_check_progress();
     void min_record_progress();
     bool min_stalled() const;

@@ -441,7 +441,8 @@ double Quorvex::min_hessian_term(int j) const {
 
 // Number of complementarity pairs averaged by mu.
 int Quorvex::min_complementarity_count() const {
-    return numVars + num_ub - num_free - 2 * num_inactive_lnk_ub;
+    const int count = numVars + num_ub - num_free - 2 * num_inactive_lnk_ub - 2 * num_fixed_zero;
+    return std::max(count, 1);
 }
 
 // rhsdy = A r + rb, with r already holding Theta o t.
@@ -537,6 +538,17 @@ void Quorvex::min_complete_direction(DW_FORMULA formula) {
     // 4. dz += dw; free variables keep dz = 0
     for (int j = 0; j < n; ++j) dz[j] += dw[j];
     for (int k = 0; k < num_free; ++k) dz[free_list[k]] = 0.0;
+
+    // 5. fixed variables do not move; their z and w follow the residual
+    for (int k = 0; k < num_fixed_zero; ++k) {
+        const int j = fixed_zero_list[k];
+        dx[j] = dz[j] = dw[j] = 0.0;
+    }
+}
+
+// Fixed variables have Theta = 0 and no complementarity terms: r = 0 there.
+void Quorvex::min_clear_fixed_rhs() {
+    for (int k = 0; k < num_fixed_zero; ++k) r[fixed_zero_list[k]] = 0.0;
 }
 
 void Quorvex::min_compute_direction() {
@@ -555,6 +567,7 @@ void Quorvex::min_Newton_direction() {
         return rsw[j] / s[j] + rc[j] - rxz[j] / x[j];
     };
     over_active_variables(*this, r, [&](int j) { r[j] = Theta[j] * t_of(j); });
+    min_clear_fixed_rhs();
     min_form_rhsdy();
     // 2. solve
     if (min_solve_with_fallbacks(false, "", true) != SOLVED) return;
@@ -588,6 +601,7 @@ void Quorvex::min_second_order_predictor_corrector_direction() {
         r[j] += Theta[j] * ((smu - dsdw[j]) / s[j] - (smu - dxdz[j]) / x[j]);
     };
     over_active_variables(*this, r, add_corr);
+    min_clear_fixed_rhs();
     min_form_rhsdy();
     // 8. corrector solve with the factors of the predictor
     if (min_solve_with_fallbacks(true, " in corrector direction", false) != SOLVED) return;

@@ -30,6 +30,7 @@ void Quorvex::min_starting_point() {
     for (int j = 0; j < n; ++j) x[j] = (u[j] >= inf) ? 100.0 : std::min(100.0, u[j] / 2.0);
     for (int i = 0; i < num_free; ++i) x[free_list[i]] = 100.0;
     for (int i = 0; i < num_inactive_lnk; ++i) x[numBlockVars + inactive_lnk_list[i]] = 0.0;
+    for (int i = 0; i < num_fixed_zero; ++i) x[fixed_zero_list[i]] = 0.0;
     for (int i = 0; i < numCons; ++i) y[i] = 0.0;
 
     if (typeobj == NONLINEAR) {
@@ -66,13 +67,16 @@ void Quorvex::min_starting_point() {
     }
     for (int i = 0; i < num_no_ub; ++i) w[no_ub_list[i]] = 0.0;
     for (int i = 0; i < num_free; ++i) z[free_list[i]] = w[free_list[i]] = 0.0;
+    // fixed variables (x = 0): z and w are set with the residuals
+    for (int i = 0; i < num_fixed_zero; ++i) z[fixed_zero_list[i]] = w[fixed_zero_list[i]] = 0.0;
 }
 
 void Quorvex::min_compute_mu() {
-    const int nc = numVars + num_ub - num_free - 2 * num_inactive_lnk_ub;
+    // fixed variables are left out of the sum and of the count
     double sum = 0.0;
     for (int j = 0; j < numVars; ++j) sum += x[j] * z[j] + s[j] * w[j];
-    mu = sum / nc;
+    for (int i = 0; i < num_fixed_zero; ++i) sum -= s[fixed_zero_list[i]] * w[fixed_zero_list[i]];
+    mu = sum / min_complementarity_count();
 }
 
 void Quorvex::min_KKT_residuals() {
@@ -99,6 +103,15 @@ void Quorvex::min_KKT_residuals() {
     }
     if (type_reg == QUAD_REG)
         for (int j = 0; j < numBlockVars; ++j) rc[j] += qreg * x[j];
+    // A fixed variable's bound multipliers take up its whole reduced cost:
+    // z - w = g - Aᵀy with z, w >= 0, so its dual residual is 0.
+    for (int i = 0; i < num_fixed_zero; ++i) {
+        const int j = fixed_zero_list[i];
+        const double v = rc[j] + z[j] - w[j];
+        z[j] = std::max(v, 0.0);
+        w[j] = std::max(-v, 0.0);
+        rc[j] = 0.0;
+    }
     if (typeobj == NONLINEAR)
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + std::sqrt(norm2(n, grad)));
     else
@@ -119,6 +132,8 @@ void Quorvex::min_KKT_residuals() {
     }
     for (int i = 0; i < num_no_ub; ++i) rsw[no_ub_list[i]] = 0.0;
     for (int i = 0; i < num_free; ++i) rxz[free_list[i]] = rsw[free_list[i]] = 0.0;
+    for (int i = 0; i < num_fixed_zero; ++i)
+        rxz[fixed_zero_list[i]] = rsw[fixed_zero_list[i]] = 0.0;
 }
 
 void Quorvex::min_objective_functions_linquad() {
@@ -199,6 +214,8 @@ void Quorvex::min_compute_Theta() {
     // free variables without curvature: a large finite scaling
     if (freevars == REGULARIZE)
         for (int i = 0; i < num_free_reg; ++i) Theta[free_reg_list[i]] = 1e8;
+    // fixed variables do not move: their columns drop out of A Θ Aᵀ
+    for (int i = 0; i < num_fixed_zero; ++i) Theta[fixed_zero_list[i]] = 0.0;
 }
 
 void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double* dzv,
@@ -282,10 +299,10 @@ void Quorvex::min_test_newpoint() {
     const double beta = 1.0 - 100.0 * e;
     const int nB = numBlockVars;
     const bool all_active = num_active_lnk == numLinkCons;
-    // j takes part in the repair: not free, and not the slack of a
-    // deactivated linking row
+    // j takes part in the repair: not free, not fixed at 0, and not the
+    // slack of a deactivated linking row
     auto in_V = [&](int j) {
-        if (is_free[j]) return false;
+        if (is_free[j] || is_fixed_zero[j]) return false;
         return all_active || j < nB || active_lnk[j - nB];
     };
 

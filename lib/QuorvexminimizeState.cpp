@@ -204,7 +204,20 @@ void Quorvex::min_preprocess() {
         for (int b = 0; b < nL; ++b) prepare(L[b]);
     }
 
-    // 2. upper bounds at or near zero
+    // 2. upper bounds at or near zero, raised to epsmach; those of exactly 0
+    //    mark fixed variables, which the iteration then holds at x = 0
+    release(fixed_zero_list);
+    release(is_fixed_zero);
+    is_fixed_zero = new bool[n];
+    num_fixed_zero = 0;
+    for (int j = 0; j < n; ++j) {
+        is_fixed_zero[j] = u[j] == 0.0;
+        if (is_fixed_zero[j]) ++num_fixed_zero;
+    }
+    fixed_zero_list = new int[num_fixed_zero];
+    num_fixed_zero = 0;
+    for (int j = 0; j < n; ++j)
+        if (is_fixed_zero[j]) fixed_zero_list[num_fixed_zero++] = j;
     bool raised = false;
     for (int j = 0; j < n; ++j) {
         if (u[j] < epsmach) {
