@@ -427,9 +427,10 @@ private:
     void min_solve_normal_equations(bool reuse);
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
-    void min_clear_fixed_rhs();
     int min_check_progress();
     void min_record_progress();
+    void min_reset_progress();
+    void min_size_team();
     bool min_stalled() const;
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.

@@ -107,6 +107,14 @@ bool Quorvex::min_stalled() const {
     return gap_rises || infeasible_stays;
 }
 
+// Starts the progress record (best values and history) at the current point.
+void Quorvex::min_reset_progress() {
+    best_infeas = std::max(p_infeas, d_infeas);
+    best_gap = gap;
+    num_history = 0;
+    min_record_progress();
+}
+
 // Slacks, residuals, objectives and gap of the current point.
 void Quorvex::min_measure_point() {
     min_compute_s();
@@ -124,10 +132,7 @@ bool Quorvex::min_recheck_inactivelnk(double tol) {
     if (min_restore_violated_lnk(tol) == 0) return false;
     min_measure_point();
     // the restored rows start a new phase of the solve
-    best_infeas = std::max(p_infeas, d_infeas);
-    best_gap = gap;
-    num_history = 0;
-    min_record_progress();
+    min_reset_progress();
     return true;
 }
 
@@ -159,19 +164,11 @@ int Quorvex::minimize() {
     min_preprocess();
     min_normb_normc();
     min_starting_point();
-    min_compute_s();
-    min_KKT_residuals();
+    min_measure_point();
     mu0 = mu;
-    if (typeobj == NONLINEAR)
-        min_objective_functions_nonlin();
-    else
-        min_objective_functions_linquad();
     int pivot_snapshot = full_matrix_zero_pivots(A);
     zero_pivots_found = pivot_snapshot;
-    best_infeas = std::max(p_infeas, d_infeas);
-    best_gap = gap;
-    num_history = 0;
-    min_record_progress();
+    min_reset_progress();
 
     lnk_restored.assign(numLinkCons, 0);
 

@@ -24,16 +24,23 @@ namespace {
 
 // Calls f(j) for every variable that takes part in a direction (all of
 // them while every linking row is active, else the block columns and the
-// slacks of the active rows) and sets v to 0 at the slacks of deactivated
-// rows.
+// slacks of the active rows), except the variables fixed at 0, and sets v
+// to 0 at those and at the slacks of deactivated rows.
 template <class F>
 void over_active_variables(const Quorvex& p, double* v, F f) {
+    const bool any_fixed = p.num_fixed_zero > 0;
+    auto visit = [&](int j) {
+        if (any_fixed && p.is_fixed_zero[j])
+            v[j] = 0.0;
+        else
+            f(j);
+    };
     if (p.num_active_lnk == p.numLinkCons) {
-        for (int j = 0; j < p.numVars; ++j) f(j);
+        for (int j = 0; j < p.numVars; ++j) visit(j);
         return;
     }
-    for (int j = 0; j < p.numBlockVars; ++j) f(j);
-    for (int k = 0; k < p.num_active_lnk; ++k) f(p.numBlockVars + p.active_lnk_list[k]);
+    for (int j = 0; j < p.numBlockVars; ++j) visit(j);
+    for (int k = 0; k < p.num_active_lnk; ++k) visit(p.numBlockVars + p.active_lnk_list[k]);
     for (int k = 0; k < p.num_inactive_lnk; ++k) v[p.numBlockVars + p.inactive_lnk_list[k]] = 0.0;
 }
 
@@ -539,16 +546,9 @@ void Quorvex::min_complete_direction(DW_FORMULA formula) {
     for (int j = 0; j < n; ++j) dz[j] += dw[j];
     for (int k = 0; k < num_free; ++k) dz[free_list[k]] = 0.0;
 
-    // 5. fixed variables do not move; their z and w follow the residual
-    for (int k = 0; k < num_fixed_zero; ++k) {
-        const int j = fixed_zero_list[k];
-        dx[j] = dz[j] = dw[j] = 0.0;
-    }
-}
-
-// Fixed variables have Theta = 0 and no complementarity terms: r = 0 there.
-void Quorvex::min_clear_fixed_rhs() {
-    for (int k = 0; k < num_fixed_zero; ++k) r[fixed_zero_list[k]] = 0.0;
+    // 5. fixed variables do not move (dw is 0 there already); their z and w
+    // follow the residual
+    for (int k = 0; k < num_fixed_zero; ++k) dx[fixed_zero_list[k]] = dz[fixed_zero_list[k]] = 0.0;
 }
 
 void Quorvex::min_compute_direction() {
@@ -567,7 +567,6 @@ void Quorvex::min_Newton_direction() {
         return rsw[j] / s[j] + rc[j] - rxz[j] / x[j];
     };
     over_active_variables(*this, r, [&](int j) { r[j] = Theta[j] * t_of(j); });
-    min_clear_fixed_rhs();
     min_form_rhsdy();
     // 2. solve
     if (min_solve_with_fallbacks(false, "", true) != SOLVED) return;
@@ -601,7 +600,6 @@ void Quorvex::min_second_order_predictor_corrector_direction() {
         r[j] += Theta[j] * ((smu - dsdw[j]) / s[j] - (smu - dxdz[j]) / x[j]);
     };
     over_active_variables(*this, r, add_corr);
-    min_clear_fixed_rhs();
     min_form_rhsdy();
     // 8. corrector solve with the factors of the predictor
     if (min_solve_with_fallbacks(true, " in corrector direction", false) != SOLVED) return;

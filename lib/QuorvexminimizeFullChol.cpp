@@ -13,13 +13,11 @@
 
 #include "ErrorGuard.h"
 #include "Quorvex.h"
-#include "ThreadTeam.h"
 
 void Quorvex::min_factorize_blocks(int nb) {
     // once per iteration: the team for this iteration's loops, no larger
     // than the processors that other processes leave free
-    if (threads_used > 1)
-        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
+    min_size_team();
     if (sameN && nb > 0 && !N[0].chol.sym_MMt_done) N[0].symbolic_fact_MMt(chol_solver);
     quorvex::ParallelErrors errors;
 #pragma omp parallel for schedule(dynamic)
@@ -48,8 +46,7 @@ void Quorvex::min_solve_NThetaNt(double* v) {
 
 void Quorvex::min_compute_dy_fullchol(double* dy_out, double* rhs_in, bool reuse) {
     if (!reuse) {
-        if (threads_used > 1)
-            omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
+        min_size_team();
         if (!A->chol.sym_MMt_done)
             A->compute_full_matrix(numBlocks, sameN, N, sameL, L, varOffset, 0, nullptr);
         // A deactivated linking row stays out of the system: its row of A keeps

@@ -45,6 +45,14 @@ void Quorvex::min_manage_threads() {
     omp_set_num_threads(threads_used);
 }
 
+// The team of the parallel loops: the thread count of the solve, no larger
+// than the processors that other processes leave free (set once per
+// iteration, the load changes slowly).
+void Quorvex::min_size_team() {
+    if (threads_used > 1)
+        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
+}
+
 void Quorvex::min_initializations() {
     // Storage of an earlier call, also one that ended in an exception.
     min_free_memory();
@@ -110,8 +118,7 @@ void Quorvex::min_initializations() {
     row_work2 = zeros(1 + max_rows);
 
     // the team of the first parallel loops, as later once per iteration
-    if (threads_used > 1)
-        omp_set_num_threads(quorvex::team_for_load(threads_used, omp_get_num_procs()));
+    min_size_team();
 
     // factor slots: one per block served by a matrix object
     if (sameN) {
