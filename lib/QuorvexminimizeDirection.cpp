@@ -162,56 +162,250 @@ bool dense_schur_applies(const Quorvex& p) {
             (p.numLinkCons >= kDenseSchurSmallMinRows && block_factors_shareable(p)));
 }
 
-// S restricted to the active linking rows (order na = num_active_lnk, in
-// the order of active_lnk_list), one column per thread at a time: for
-// active row i, the sum over the blocks, in block order, of L_b Theta_b
-// N_b' (N_b Theta_b N_b')^-1 N_b Theta_b L_b' e_i is subtracted from D e_i
-// and the active entries are kept. A block that has no entry in row i adds
-// nothing and is skipped. The matrices already hold the forms their
-// products read (the right-hand side was formed with them).
-void form_schur_by_columns(Quorvex& p, double* S) {
+// The Schur complement S on the active linking rows (order na =
+// num_active_lnk, in the order of active_lnk_list) is D minus, for every
+// block b, G_b' M_b^-1 G_b with G_b = N_b Theta_b L_b' (one column per
+// active row, zero where the block does not touch the row) and M_b = N_b
+// Theta_b N_b' = P' F_b F_b' P. Only the lower triangle of S is formed
+// (the dense factor reads no more). The matrices already hold the forms
+// their products read (the right-hand side was formed with them).
+
+// A thread's scratch for the columns N_b Theta_b L_b' e_i of a block.
+struct TouchedColumns {
+    std::vector<double> e, w, u;
+    std::vector<int> wj, rows;
+    std::vector<double> wv;
+    std::vector<char> mark;
+    TouchedColumns(int l, int max_cols, int max_rows)
+        : e(l, 0.0), w(max_cols, 0.0), u(max_rows, 0.0), mark(max_rows, 0) {}
+};
+
+// The columns of G_b on the active rows the block touches, permuted to the
+// factor's order and stored sparse: column c belongs to active position
+// touched[c] (increasing) and holds idx/val[start[c] .. start[c+1]).
+struct BlockColumns {
+    std::vector<int> touched, start, idx;
+    std::vector<double> val;
+};
+
+// The entries (column, value) of row i of a linking matrix whose rows are
+// known without a product, appended to idx/val; false for the other forms.
+bool linking_row(const MatrixQuorvex& L, int i, int nc, std::vector<int>& idx,
+                 std::vector<double>& val) {
+    auto put = [&](int j, double v) {
+        if (j < nc) {
+            idx.push_back(j);
+            val.push_back(v);
+        }
+    };
+    switch (L.type) {
+        case IDENTITY:
+            if (i < L.n) put(i, 1.0);
+            return true;
+        case DIAGONAL:
+            if (i < L.n) put(i, L.diag1[i]);
+            return true;
+        case IDTY_IDTY:
+            put(i, 1.0);
+            put(L.m + i, 1.0);
+            return true;
+        case DIAG_DIAG:
+            put(i, L.diag1[i]);
+            put(L.m + i, L.diag2[i]);
+            return true;
+        case GENERAL:
+            if (!L.is_rowwise) return false;
+            for (int k = L.inirowa[i]; k < L.inirowa[i + 1]; ++k) put(L.icola[k], L.a[k]);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// u += N w for the sparse w = (wj, wv) when N's columns are known without a
+// product (a network, a column-wise general matrix), the rows it reaches
+// listed once in rows; false for the other forms.
+bool add_sparse_columns(const MatrixQuorvex& N, TouchedColumns& s) {
+    double* u = s.u.data();
+    auto add = [&](int r, double v) {
+        if (!s.mark[r]) {
+            s.mark[r] = 1;
+            s.rows.push_back(r);
+        }
+        u[r] += v;
+    };
+    const int m = N.m;
+    if (N.type == NETWORK) {
+        const int na = N.num_arcs;
+        for (size_t k = 0; k < s.wj.size(); ++k) {
+            int j = s.wj[k];
+            double v = s.wv[k];
+            if (j >= na) {  // the reversed copy of a non-oriented arc
+                j -= na;
+                v = -v;
+            }
+            if (N.src_node[j] < m) add(N.src_node[j], v);
+            if (N.dst_node[j] < m) add(N.dst_node[j], -v);
+        }
+        return true;
+    }
+    if (N.type == GENERAL && N.is_colwise) {
+        for (size_t k = 0; k < s.wj.size(); ++k) {
+            const int j = s.wj[k];
+            for (int e_ = N.inicola[j]; e_ < N.inicola[j + 1]; ++e_) add(N.irowa[e_], N.a[e_] * s.wv[k]);
+        }
+        return true;
+    }
+    return false;
+}
+
+void gather_block_columns(Quorvex& p, int b, TouchedColumns& s, BlockColumns& g) {
+    const int na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
+    MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+    MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+    const int* perm = Nb.chol.perm;
+    const int* inv_perm = Nb.chol.inv_perm;
+    const int m = Nb.m, nc = p.varOffset[b + 1] - p.varOffset[b];
+    const double* th = p.Theta + p.varOffset[b];
+    double* w = s.w.data();
+    double* u = s.u.data();
+    g.touched.clear();
+    g.idx.clear();
+    g.val.clear();
+    g.start.assign(1, 0);
+    for (int q = 0; q < na; ++q) {
+        const int i = act[q];
+        s.wj.clear();
+        s.wv.clear();
+        bool touches = false;
+        if (linking_row(Lb, i, nc, s.wj, s.wv)) {
+            for (size_t k = 0; k < s.wj.size(); ++k) {
+                s.wv[k] *= th[s.wj[k]];
+                touches = touches || s.wv[k] != 0.0;
+            }
+            if (!touches) continue;
+            s.rows.clear();
+            if (add_sparse_columns(Nb, s)) {
+                // the rows reached, in the factor's order
+                for (const int r : s.rows) {
+                    if (u[r] != 0.0) {
+                        g.idx.push_back(inv_perm[r]);
+                        g.val.push_back(u[r]);
+                    }
+                    u[r] = 0.0;
+                    s.mark[r] = 0;
+                }
+                g.touched.push_back(q);
+                g.start.push_back(static_cast<int>(g.idx.size()));
+                continue;
+            }
+            for (size_t k = 0; k < s.wj.size(); ++k) w[s.wj[k]] = s.wv[k];
+            Nb.mul_Mv(u, w, 0);
+            for (size_t k = 0; k < s.wj.size(); ++k) w[s.wj[k]] = 0.0;
+        } else {
+            s.e[i] = 1.0;
+            Lb.mul_Mtv(w, s.e.data(), b, nc);
+            s.e[i] = 0.0;
+            for (int j = 0; j < nc; ++j) {
+                w[j] *= th[j];
+                touches = touches || w[j] != 0.0;
+            }
+            if (touches) Nb.mul_Mv(u, w, 0);
+            std::fill(w, w + nc, 0.0);
+            if (!touches) continue;
+        }
+        for (int r = 0; r < m; ++r) {
+            const double v = u[perm[r]];
+            if (v != 0.0) {
+                g.idx.push_back(r);
+                g.val.push_back(v);
+            }
+        }
+        std::fill(u, u + m, 0.0);
+        g.touched.push_back(q);
+        g.start.push_back(static_cast<int>(g.idx.size()));
+    }
+}
+
+int max_block_rows(const Quorvex& p) {
+    int max_rows = 1;
+    for (int b = 0; b < p.numBlocks; ++b)
+        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
+    return max_rows;
+}
+
+int max_block_cols(const Quorvex& p) {
+    int max_cols = 1;
+    for (int b = 0; b < p.numBlocks; ++b)
+        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
+    return max_cols;
+}
+
+// Columns of S that one thread forms at a time by panels.
+constexpr int kSchurPanel = 16;
+
+// S for many active rows, by panels of kSchurPanel columns, each panel on
+// one thread: the blocks' columns G_b are gathered first (in parallel);
+// then for each panel and each block, in block order, Y = M_b^-1 G_b on
+// the panel's columns by one forward and one backward solve with all of
+// them at once, and the entries G_b' Y are subtracted from D's. Every
+// entry is summed in block order, so S is the same for every thread count.
+void form_schur_by_panels(Quorvex& p, double* S) {
     const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
     const int* act = p.active_lnk_list;
-    int max_rows = 1, max_cols = 1;
-    for (int b = 0; b < k; ++b) {
-        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
-        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
-    }
+    const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
+    std::vector<BlockColumns> G(k);
+    const int panels = (na + kSchurPanel - 1) / kSchurPanel;
 #pragma omp parallel
     {
-        std::vector<double> e(l, 0.0), col(l), w(max_cols), z(max_cols), u(max_rows),
-            up(max_rows);
-#pragma omp for schedule(dynamic, 4)
-        for (int q = 0; q < na; ++q) {
-            const int i = act[q];
-            std::fill(col.begin(), col.end(), 0.0);
-            e[i] = 1.0;
-            for (int b = 0; b < k; ++b) {
-                MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
-                MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
-                const int nc = p.varOffset[b + 1] - p.varOffset[b];
-                const double* th = p.Theta + p.varOffset[b];
-                Lb.mul_Mtv(w.data(), e.data(), b, nc);
-                bool touches = false;
-                for (int j = 0; j < nc; ++j) {
-                    w[j] *= th[j];
-                    touches = touches || w[j] != 0.0;
-                }
-                if (!touches) continue;
-                Nb.mul_Mv(u.data(), w.data(), 0);
-                const SparseChol& f = Nb.chol;
-                for (int c = 0; c < Nb.m; ++c) up[c] = u[f.perm[c]];
-                Nb.chol.numeric_solve_MMt_sprsblkllt(up.data(), p.sameN ? b : 0, CALLER_PERMUTES);
-                for (int r = 0; r < Nb.m; ++r) u[r] = up[f.inv_perm[r]];
-                Nb.mul_Mtv(z.data(), u.data(), 0, 0);
-                for (int j = 0; j < nc; ++j) z[j] *= th[j];
-                Lb.add_mul_Mv(col.data(), z.data(), b);
+        TouchedColumns cols(l, max_cols, max_rows);
+#pragma omp for schedule(dynamic, 1)
+        for (int b = 0; b < k; ++b) gather_block_columns(p, b, cols, G[b]);
+        std::vector<double> X(static_cast<size_t>(max_rows) * kSchurPanel), col(l);
+        double acc[kSchurPanel];
+#pragma omp for schedule(dynamic, 1)
+        for (int pn = 0; pn < panels; ++pn) {
+            const int q0 = pn * kSchurPanel, q1 = std::min(na, q0 + kSchurPanel);
+            for (int q = q0; q < q1; ++q) {
+                std::fill(col.begin(), col.end(), 0.0);
+                cols.e[act[q]] = 1.0;
+                p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
+                cols.e[act[q]] = 0.0;
+                double* out = S + static_cast<size_t>(q) * na;
+                for (int r = q; r < na; ++r) out[r] = col[act[r]];
             }
-            for (int r = 0; r < l; ++r) col[r] = -col[r];
-            p.D->add_mul_Mv(col.data(), e.data(), 0);
-            e[i] = 0.0;
-            double* out = S + static_cast<size_t>(q) * na;
-            for (int r = 0; r < na; ++r) out[r] = col[act[r]];
+            for (int b = 0; b < k; ++b) {
+                const BlockColumns& g = G[b];
+                const int t = static_cast<int>(g.touched.size());
+                const int c_lo = static_cast<int>(
+                    std::lower_bound(g.touched.begin(), g.touched.end(), q0) - g.touched.begin());
+                const int c_hi = static_cast<int>(
+                    std::lower_bound(g.touched.begin(), g.touched.end(), q1) - g.touched.begin());
+                const int w = c_hi - c_lo;
+                if (w == 0) continue;
+                const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+                const int m = f.n, slot = p.sameN ? b : 0;
+                std::fill(X.begin(), X.begin() + static_cast<size_t>(m) * w, 0.0);
+                for (int c = c_lo; c < c_hi; ++c)
+                    for (int e_ = g.start[c]; e_ < g.start[c + 1]; ++e_)
+                        X[static_cast<size_t>(g.idx[e_]) * w + (c - c_lo)] = g.val[e_];
+                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+                f.numeric_backward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+                // row touched[c1] of the panel's columns c2 <= c1
+                for (int c1 = c_lo; c1 < t; ++c1) {
+                    const int hi = std::min(c1 + 1, c_hi) - c_lo;
+                    std::fill(acc, acc + hi, 0.0);
+                    for (int e_ = g.start[c1]; e_ < g.start[c1 + 1]; ++e_) {
+                        const double gv = g.val[e_];
+                        const double* y = X.data() + static_cast<size_t>(g.idx[e_]) * w;
+                        for (int j = 0; j < hi; ++j) acc[j] += gv * y[j];
+                    }
+                    double* row = S + g.touched[c1];
+                    for (int j = 0; j < hi; ++j)
+                        row[static_cast<size_t>(na) * g.touched[c_lo + j]] -= acc[j];
+                }
+            }
         }
     }
 }
@@ -221,74 +415,41 @@ void form_schur_by_columns(Quorvex& p, double* S) {
 // sums are added in chunk order, so S is the same for every thread count.
 constexpr int kSchurChunks = 32;
 
-// S as form_schur_by_columns defines it, formed block by block for few
-// active rows: for block b, G_b = N_b Theta_b L_b' on the active rows that
-// the block touches (t of them), permuted to the factor's order, gives
-// W_b = F_b^-1 G_b by one forward solve with t right-hand sides (F_b F_b' =
-// N_b Theta_b N_b'), and the block adds W_b' W_b. Only the lower triangle of
-// S is formed (the dense factor reads no more).
+// S for few active rows, block by block: for block b, W_b = F_b^-1 P G_b
+// on the t active rows that the block touches by one forward solve with t
+// right-hand sides, and the block adds W_b' W_b to its chunk's partial sum.
 void form_schur_by_blocks(Quorvex& p, double* S) {
     const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
     const int* act = p.active_lnk_list;
     const size_t nsq = static_cast<size_t>(na) * na;
-    int max_rows = 1, max_cols = 1;
-    for (int b = 0; b < k; ++b) {
-        max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
-        max_cols = std::max(max_cols, p.varOffset[b + 1] - p.varOffset[b]);
-    }
+    const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     const int chunks = std::min(k, kSchurChunks);
     std::vector<double> partial(static_cast<size_t>(chunks) * nsq, 0.0);
 #pragma omp parallel
     {
-        std::vector<double> e(l, 0.0), w(max_cols, 0.0), u(max_rows),
-            X(static_cast<size_t>(max_rows) * na), Sb(nsq);
-        std::vector<int> touched(na);
+        TouchedColumns cols(l, max_cols, max_rows);
+        BlockColumns g;
+        std::vector<double> X, Sb;
 #pragma omp for schedule(dynamic, 1)
         for (int c = 0; c < chunks; ++c) {
             double* P = partial.data() + static_cast<size_t>(c) * nsq;
             const int b0 = static_cast<int>(static_cast<long long>(k) * c / chunks);
             const int b1 = static_cast<int>(static_cast<long long>(k) * (c + 1) / chunks);
             for (int b = b0; b < b1; ++b) {
-                MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
-                MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
-                const SparseChol& f = Nb.chol;
-                const int nc = p.varOffset[b + 1] - p.varOffset[b], m = Nb.m;
-                const double* th = p.Theta + p.varOffset[b];
-                // a row-wise L_b gives Theta_b L_b' e_i from its row i alone
-                const bool by_rows = Lb.type == GENERAL && Lb.is_rowwise;
-                int t = 0;
-                for (int q = 0; q < na; ++q) {
-                    bool touches = false;
-                    if (by_rows) {
-                        const int k0 = Lb.inirowa[act[q]], k1 = Lb.inirowa[act[q] + 1];
-                        for (int e_ = k0; e_ < k1; ++e_) {
-                            const int j = Lb.icola[e_];
-                            w[j] += Lb.a[e_] * th[j];
-                            touches = touches || Lb.a[e_] != 0.0;
-                        }
-                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
-                        for (int e_ = k0; e_ < k1; ++e_) w[Lb.icola[e_]] = 0.0;
-                    } else {
-                        e[act[q]] = 1.0;
-                        Lb.mul_Mtv(w.data(), e.data(), b, nc);
-                        e[act[q]] = 0.0;
-                        for (int j = 0; j < nc; ++j) {
-                            w[j] *= th[j];
-                            touches = touches || w[j] != 0.0;
-                        }
-                        if (touches) Nb.mul_Mv(u.data(), w.data(), 0);
-                        std::fill(w.begin(), w.begin() + nc, 0.0);
-                    }
-                    if (!touches) continue;
-                    for (int r = 0; r < m; ++r) X[static_cast<size_t>(r) * na + t] = u[f.perm[r]];
-                    touched[t++] = q;
-                }
+                gather_block_columns(p, b, cols, g);
+                const int t = static_cast<int>(g.touched.size());
                 if (t == 0) continue;
-                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, na, p.sameN ? b : 0);
+                const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+                const int m = f.n;
+                X.assign(static_cast<size_t>(m) * t, 0.0);
+                for (int c2 = 0; c2 < t; ++c2)
+                    for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
+                        X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
+                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, t, p.sameN ? b : 0);
                 // W_b' W_b, lower triangle, row after row of W_b
-                std::fill(Sb.begin(), Sb.begin() + static_cast<size_t>(t) * t, 0.0);
+                Sb.assign(static_cast<size_t>(t) * t, 0.0);
                 for (int r = 0; r < m; ++r) {
-                    const double* x = X.data() + static_cast<size_t>(r) * na;
+                    const double* x = X.data() + static_cast<size_t>(r) * t;
                     for (int i = 0; i < t; ++i) {
                         double* row = Sb.data() + static_cast<size_t>(i) * t;
                         const double xi = x[i];
@@ -297,7 +458,7 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
                 }
                 for (int i = 0; i < t; ++i)
                     for (int j = 0; j <= i; ++j)
-                        P[touched[i] + static_cast<size_t>(na) * touched[j]] +=
+                        P[g.touched[i] + static_cast<size_t>(na) * g.touched[j]] +=
                             Sb[static_cast<size_t>(i) * t + j];
             }
         }
@@ -306,9 +467,9 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
 #pragma omp for schedule(dynamic, 4)
         for (int q = 0; q < na; ++q) {
             std::fill(col.begin(), col.end(), 0.0);
-            e[act[q]] = 1.0;
-            p.D->add_mul_Mv(col.data(), e.data(), 0);
-            e[act[q]] = 0.0;
+            cols.e[act[q]] = 1.0;
+            p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
+            cols.e[act[q]] = 0.0;
             double* out = S + static_cast<size_t>(q) * na;
             for (int r = q; r < na; ++r) {
                 double sum = 0.0;
@@ -356,7 +517,7 @@ bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
         if (block_factors_shareable(p) && na < kDenseSchurMinRows) {
             form_schur_by_blocks(p, S.dense);
         } else if (block_factors_shareable(p)) {
-            form_schur_by_columns(p, S.dense);
+            form_schur_by_panels(p, S.dense);
         } else {
             // the product of the conjugate gradient, column after column
             double* e = p.pcg_p;

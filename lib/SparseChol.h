@@ -167,6 +167,8 @@ public:
     // right-hand sides at once, already permuted: X is row-major, row c
     // (new position c) at X + c*ld, its first nrhs entries used.
     void numeric_forward_solve_MMt_sprsblkllt(double* X, int nrhs, int ld, int slot) const;
+    // Backward solve F' X = X, the same layout (blkslv's backward half).
+    void numeric_backward_solve_MMt_sprsblkllt(double* X, int nrhs, int ld, int slot) const;
     // Factors the filled slot S (= slots[slot]) with the scratch of that
     // slot and counts its replaced pivots; returns blkfct's flag, raising
     // code 10 on a negative one.

@@ -480,6 +480,30 @@ void SparseChol::numeric_forward_solve_MMt_sprsblkllt(double* X, int nrhs, int l
     }
 }
 
+void SparseChol::numeric_backward_solve_MMt_sprsblkllt(double* X, int nrhs, int ld,
+                                                       int slot) const {
+    const double* S = slots[slot];
+    for (int jsup = num_super; jsup >= 1; --jsup) {
+        const int fjcol = super_start[jsup - 1];
+        const int ljcol = super_start[jsup] - 1;
+        int jpnt = sub_start[jsup - 1] + (ljcol - fjcol);
+        for (int jcol = ljcol; jcol >= fjcol; --jcol, --jpnt) {
+            const int ixstrt = lnz_start[jcol - 1];
+            const int cnt = lnz_start[jcol] - 1 - ixstrt;
+            double* xj = X + static_cast<std::size_t>(jcol - 1) * ld;
+            const int* rows = subscripts + jpnt;
+            const double* vals = S + ixstrt;
+            for (int k = 0; k < cnt; ++k) {
+                const double* xi = X + static_cast<std::size_t>(rows[k] - 1) * ld;
+                const double v = vals[k];
+                for (int t = 0; t < nrhs; ++t) xj[t] -= v * xi[t];
+            }
+            const double inv = 1.0 / S[ixstrt - 1];
+            for (int t = 0; t < nrhs; ++t) xj[t] *= inv;
+        }
+    }
+}
+
 void SparseChol::numeric_solve_M_sprsblkllt_general(double* x, WHO_PERMUTES who) {
     numeric_solve_MMt_sprsblkllt(x, 0, who);
 }

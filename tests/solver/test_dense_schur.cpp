@@ -1,28 +1,31 @@
-// The dense Schur complement of a few linking rows, formed block by block:
-// its directions against a dense solve of the normal equations and against
-// the full-Cholesky directions, and the same bits for 1 and 4 threads.
+// The dense Schur complement of the linking rows, formed block by block
+// (few rows) or by panels of columns (many rows): its directions against a
+// dense solve of the normal equations and against the full-Cholesky
+// directions, and the same bits for 1 and 4 threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "Quorvex.h"
+
+#include "../../bench/mcf_instance.h"
 #include "dense_problem.h"
 
 namespace {
 
 using namespace testprob;
 
-// k blocks of 3 x 6 and 12 linking rows; each column enters one random
+// k blocks of 3 x 6 and l linking rows; each column enters one random
 // linking row with probability 0.4, so most blocks touch only some rows.
 // x = 1 is interior (u = 4).
-DenseProblem few_links_lp(int k, bool sameN, unsigned seed) {
+DenseProblem links_lp(int k, int l, bool sameN, unsigned seed) {
     DenseProblem d;
     d.k = k;
     d.sameN = sameN;
     d.m = 3;
     d.n = 6;
-    d.l = 12;
+    d.l = l;
     Lcg next{seed};
     for (int b = 0; b < (sameN ? 1 : k); ++b) {
         std::vector<double> Nb(d.m * d.n, 0.0);
@@ -54,13 +57,10 @@ struct Direction {
     std::vector<double> dx, dy, Theta, rhsdy;
 };
 
-// The first direction of the given kind; schur: solved by the dense Schur
-// complement (entered as after a move away from the conjugate gradient),
-// else by full Cholesky.
-Direction first_direction(const DenseProblem& d, bool schur, bool newton, int threads) {
-    Built bp;
-    build(d, bp);
-    Quorvex& p = bp.p;
+// The first direction of the given kind of a built problem; schur: solved
+// by the dense Schur complement (entered as after a move away from the
+// conjugate gradient), else by full Cholesky.
+Direction first_direction(Quorvex& p, bool schur, bool newton, int threads) {
     p.type_comp_dy = schur ? Quorvex::CHOL_PWRS_PCG : Quorvex::FULL_CHOL;
     p.type_direction = newton ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
     p.threads = threads;
@@ -80,39 +80,86 @@ Direction first_direction(const DenseProblem& d, bool schur, bool newton, int th
     return out;
 }
 
-TEST(DenseSchur, FewLinksDirectionEqualsFullCholeskyAndDenseSolve) {
-    for (bool sameN : {false, true}) {
-        for (bool newton : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "sameN " << sameN << " newton " << newton);
-            const DenseProblem d = few_links_lp(25, sameN, 7 + sameN);
-            const Direction got = first_direction(d, true, newton, 1);
-            const Direction full = first_direction(d, false, newton, 1);
-            double scale = 0.0;
-            for (double v : full.dy) scale = std::max(scale, std::fabs(v));
-            for (size_t i = 0; i < got.dy.size(); ++i)
-                EXPECT_NEAR(got.dy[i], full.dy[i], 1e-8 * scale) << "dy " << i;
-            double xscale = 0.0;
-            for (double v : full.dx) xscale = std::max(xscale, std::fabs(v));
-            for (size_t j = 0; j < got.dx.size(); ++j)
-                EXPECT_NEAR(got.dx[j], full.dx[j], 1e-8 * xscale) << "dx " << j;
+Direction first_direction(const DenseProblem& d, bool schur, bool newton, int threads) {
+    Built bp;
+    build(d, bp);
+    return first_direction(bp.p, schur, newton, threads);
+}
 
-            // the last solve against A Theta A' formed densely here
-            const std::vector<double> A = dense_A(d);
-            const int m = static_cast<int>(got.dy.size()), n = static_cast<int>(got.dx.size());
-            std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
-            for (int i = 0; i < m; ++i)
-                for (int r = 0; r < m; ++r) {
-                    double sum = 0.0;
-                    for (int j = 0; j < n; ++j) sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
-                    M[i * m + r] = sum;
-                }
-            const std::vector<double> ref = dense_solve(M, got.rhsdy);
-            for (int i = 0; i < m; ++i) EXPECT_NEAR(got.dy[i], ref[i], 1e-8 * scale) << i;
+void expect_near_scaled(const std::vector<double>& got, const std::vector<double>& want,
+                        const char* what) {
+    ASSERT_EQ(got.size(), want.size());
+    double scale = 0.0;
+    for (double v : want) scale = std::max(scale, std::fabs(v));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-8 * scale) << what << " " << i;
+}
 
-            const Direction four = first_direction(d, true, newton, 4);
-            EXPECT_EQ(four.dy, got.dy);
-            EXPECT_EQ(four.dx, got.dx);
+// 12 linking rows: S block by block; 230: S by panels of columns.
+TEST(DenseSchur, DirectionEqualsFullCholeskyAndDenseSolve) {
+    for (int l : {12, 230}) {
+        for (bool sameN : {false, true}) {
+            for (bool newton : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << "l " << l << " sameN " << sameN << " newton " << newton);
+                const DenseProblem d = links_lp(l == 12 ? 25 : 60, l, sameN, 7 + sameN);
+                const Direction got = first_direction(d, true, newton, 1);
+                const Direction full = first_direction(d, false, newton, 1);
+                expect_near_scaled(got.dy, full.dy, "dy");
+                expect_near_scaled(got.dx, full.dx, "dx");
+
+                // the last solve against A Theta A' formed densely here
+                const std::vector<double> A = dense_A(d);
+                const int m = static_cast<int>(got.dy.size()), n = static_cast<int>(got.dx.size());
+                std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
+                for (int i = 0; i < m; ++i)
+                    for (int r = 0; r < m; ++r) {
+                        double sum = 0.0;
+                        for (int j = 0; j < n; ++j) sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
+                        M[i * m + r] = sum;
+                    }
+                expect_near_scaled(got.dy, dense_solve(M, got.rhsdy), "dense dy");
+
+                const Direction four = first_direction(d, true, newton, 4);
+                EXPECT_EQ(four.dy, got.dy);
+                EXPECT_EQ(four.dx, got.dx);
+            }
         }
+    }
+}
+
+// Network blocks with each linking storage type and over 200 linking rows:
+// the rows of L and the columns of N are read without products where the
+// storage allows it, the others through the products; every way gives
+// the direction of full Cholesky, and the same bits for 1 and 4 threads.
+TEST(DenseSchur, NetworkBlocksWithManyLinksEqualFullCholesky) {
+    using namespace mcf;
+    struct Case {
+        LinkKind link;
+        bool oriented, shared_n, shared_l;
+    };
+    const Case cases[] = {
+        {IDENTITY_LINK, true, true, true},       {IDENTITY_LINK, false, false, true},
+        {DIAGONAL_LINK, true, false, false},     {IDTY_IDTY_LINK, false, true, true},
+        {DIAG_DIAG_LINK, false, false, false},   {DENSE_DIAG_DIAG_LINK, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(link_name(c.link)) + (c.oriented ? " oriented" : " nonoriented") +
+                     (c.shared_n ? " sharedN" : "") + (c.shared_l ? " sharedL" : ""));
+        Spec s = make_spec(3, 40, 210, c.link, c.oriented, c.shared_n, c.shared_l, false, 11);
+        Direction got[2], full;
+        for (int t = 0; t < 2; ++t) {
+            Instance I;
+            build(I, s);
+            ASSERT_GE(I.p->numLinkCons, 200);
+            got[t] = first_direction(*I.p, true, false, t == 0 ? 1 : 4);
+        }
+        Instance I;
+        build(I, s);
+        full = first_direction(*I.p, false, false, 1);
+        expect_near_scaled(got[0].dy, full.dy, "dy");
+        expect_near_scaled(got[0].dx, full.dx, "dx");
+        EXPECT_EQ(got[0].dy, got[1].dy);
     }
 }
 
