@@ -252,7 +252,8 @@ bool add_sparse_columns(const MatrixQuorvex& N, TouchedColumns& s) {
     if (N.type == GENERAL && N.is_colwise) {
         for (size_t k = 0; k < s.wj.size(); ++k) {
             const int j = s.wj[k];
-            for (int e_ = N.inicola[j]; e_ < N.inicola[j + 1]; ++e_) add(N.irowa[e_], N.a[e_] * s.wv[k]);
+            for (int e_ = N.inicola[j]; e_ < N.inicola[j + 1]; ++e_)
+                add(N.irowa[e_], N.a[e_] * s.wv[k]);
         }
         return true;
     }
@@ -473,7 +474,8 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
             double* out = S + static_cast<size_t>(q) * na;
             for (int r = q; r < na; ++r) {
                 double sum = 0.0;
-                for (int c = 0; c < chunks; ++c) sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
+                for (int c = 0; c < chunks; ++c)
+                    sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
                 out[r] = col[act[r]] - sum;
             }
         }
@@ -481,9 +483,9 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
 }
 
 // dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C on the
-// active linking rows formed column by column (the sums over blocks keep
-// their fixed order) and factored with pivot replacement (counted with the
-// full-matrix factor's pivots); deactivated rows keep dy 0. reuse: the
+// active linking rows formed by blocks or by panels (the sums over blocks
+// keep their fixed order) and factored with pivot replacement (counted
+// with the full-matrix factor's pivots); deactivated rows keep dy 0. reuse: the
 // corrector solve with the factor of the predictor. Returns false, dy then
 // untouched beyond scratch, when there is no factor to reuse.
 bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
@@ -567,11 +569,11 @@ double mean_touched_rows(const Quorvex& p) {
     return k > 0 ? static_cast<double>(sum) / k : 0.0;
 }
 
-// Forming S column by column costs about as much as numLinkCons products
-// with it, block by block about one forward solve per block and touched
-// row: once the conjugate gradient of one direction needs more than a
-// share of that, the dense Schur complement is the cheaper solve from the
-// next iteration on. CGit keeps the iterations of this direction for the
+// Forming S by panels costs about as much as numLinkCons products with it
+// (solved several columns at once), block by block about one forward solve
+// per block and touched row: once the conjugate gradient of one direction
+// needs more than a share of that, the dense Schur complement is the
+// cheaper solve from the next iteration on. CGit keeps the iterations of this direction for the
 // log.
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||

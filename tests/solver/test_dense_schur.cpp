@@ -115,7 +115,8 @@ TEST(DenseSchur, DirectionEqualsFullCholeskyAndDenseSolve) {
                 for (int i = 0; i < m; ++i)
                     for (int r = 0; r < m; ++r) {
                         double sum = 0.0;
-                        for (int j = 0; j < n; ++j) sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
+                        for (int j = 0; j < n; ++j)
+                            sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
                         M[i * m + r] = sum;
                     }
                 expect_near_scaled(got.dy, dense_solve(M, got.rhsdy), "dense dy");
