@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "ArrayUtil.h"
 #include "Quorvex.h"
@@ -33,6 +35,66 @@ double norm2_active(const double* v, int first, int count, const int* list) {
         sum += x * x;
     }
     return sum;
+}
+
+// Squared Euclidean norm of column col of M; block names the block that a
+// shared SPLITTING matrix serves.
+double column_norm2(MatrixQuorvex& M, int col, int block) {
+    int* rows = nullptr;
+    double* vals = nullptr;
+    const int count = M.get_column(col, rows, vals, false, block);
+    std::unique_ptr<int[]> own_rows(rows);
+    std::unique_ptr<double[]> own_vals(vals);
+    double sum = 0.0;
+    for (int e = 0; e < count; ++e) sum += vals[e] * vals[e];
+    return sum;
+}
+
+// Scaling of a regularized free variable, and the squared column norm up
+// to which it is kept whole.
+constexpr double FREE_REG_THETA = 1e8;
+constexpr double FREE_REG_COLUMN_NORM2 = 100.0;
+
+// The least scaling of each regularized free variable: FREE_REG_THETA, or
+// less for a column of large entries, so that the column adds no more to
+// A Θ Aᵀ than a column of squared norm FREE_REG_COLUMN_NORM2 would. A
+// fixed 1e8 on a column with entries of order 1e3 adds terms of order 1e14
+// to rows whose other terms are of order 1: the factorization then loses
+// those rows (replaced pivots) and the primal residual stays.
+void set_free_reg_floors(Quorvex& p) {
+    p.free_reg_theta_floor.assign(std::max(p.num_free_reg, 0), FREE_REG_THETA);
+    if (p.num_free_reg <= 0 || p.free_reg_list == nullptr || p.varOffset == nullptr) return;
+    const int k = p.numBlocks;
+    // column norms of a matrix shared by every block, by local column
+    std::vector<double> sharedN, sharedL;
+    if (p.sameN && k > 0) sharedN.assign(p.N[0].n, -1.0);
+    const bool cacheL = p.L != nullptr && p.sameL && k > 0 && p.L[0].type != SPLITTING;
+    if (cacheL) sharedL.assign(p.L[0].n, -1.0);
+    for (int i = 0; i < p.num_free_reg; ++i) {
+        const int j = p.free_reg_list[i];
+        if (j < 0 || j >= p.numBlockVars) continue;  // a linking slack: one entry 1
+        const int b = static_cast<int>(std::upper_bound(p.varOffset, p.varOffset + k + 1, j) -
+                                       p.varOffset) - 1;
+        if (b < 0 || b >= k) continue;
+        const int col = j - p.varOffset[b];
+        double norm2 = 0.0;
+        if (p.sameN) {
+            if (sharedN[col] < 0.0) sharedN[col] = column_norm2(p.N[0], col, 0);
+            norm2 += sharedN[col];
+        } else {
+            norm2 += column_norm2(p.N[b], col, 0);
+        }
+        if (p.L != nullptr) {
+            if (cacheL) {
+                if (sharedL[col] < 0.0) sharedL[col] = column_norm2(p.L[0], col, 0);
+                norm2 += sharedL[col];
+            } else {
+                norm2 += column_norm2(p.L[p.sameL ? 0 : b], col, b);
+            }
+        }
+        if (norm2 > FREE_REG_COLUMN_NORM2)
+            p.free_reg_theta_floor[i] = FREE_REG_THETA * (FREE_REG_COLUMN_NORM2 / norm2);
+    }
 }
 
 }  // namespace
@@ -300,6 +362,9 @@ void Quorvex::min_preprocess() {
     // 9. infinite right-hand sides
     for (int i = 0; i < m; ++i)
         if (rhs[i] >= inf) QUORVEX_THROW(ERR_INFINITE_RHS, "Quorvexminimize");
+
+    // least scalings of the regularized free variables, from their columns
+    set_free_reg_floors(*this);
 }
 
 void Quorvex::min_normb_normc() {
