@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "dense_problem.h"
 
 namespace {
 
@@ -37,23 +38,12 @@ struct Solved {
     Quorvex p;
 };
 
-void make_block(MatrixQuorvex& M, int m, int n, const std::vector<double>& d) {
-    int cnt = 0;
-    for (double v : d) cnt += v != 0.0;
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, cnt, ir, ic, a);
-    for (int i = 0, p = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j)
-            if (d[i * n + j] != 0.0) ir[p] = i, ic[p] = j, a[p] = d[i * n + j], ++p;
-}
-
 void build(const Instance& t, Solved& s) {
     s.N.reset(new MatrixQuorvex[t.k]);
-    for (int b = 0; b < t.k; ++b) make_block(s.N[b], t.m, t.n, t.N[b]);
+    for (int b = 0; b < t.k; ++b) testprob::make_general(s.N[b], t.m, t.n, t.N[b]);
     if (t.links > 0) {
         s.L.reset(new MatrixQuorvex[t.k]);
-        for (int b = 0; b < t.k; ++b) make_block(s.L[b], t.links, t.n, t.L[b]);
+        for (int b = 0; b < t.k; ++b) testprob::make_general(s.L[b], t.links, t.n, t.L[b]);
     }
     double *c, *q, *l, *u, *lhs, *rhs;
     s.p.create_problem(t.type, c, q, nullptr, nullptr, l, u, lhs, rhs, t.k, false, s.N.get(),
