@@ -211,9 +211,23 @@ void Quorvex::min_compute_Theta() {
         const int j = free_list[i];
         Theta[j] = 1.0 / (h(j) + (j < nB ? reg : 0.0));
     }
-    // free variables without curvature: a large finite scaling
-    if (freevars == REGULARIZE)
-        for (int i = 0; i < num_free_reg; ++i) Theta[free_reg_list[i]] = 1e8;
+    // Free variables without curvature: a large finite scaling, 1e8 (less
+    // for a column of large entries, see min_preprocess). Once mu is small
+    // that value is no longer large: the bounded variables away from their
+    // bounds reach x / z = x^2 / (x z), of order x^2 / mu, and a free
+    // variable held at 1e8 becomes the stiffest one, its dual residual
+    // stays at dx / Θ and the gap stalls. So it never takes less than
+    // (1 + x^2) / mu, the scaling that the two parts of its split would
+    // have (the smaller part at 1, each product x z at mu).
+    if (freevars == REGULARIZE) {
+        const bool floors = static_cast<int>(free_reg_theta_floor.size()) == num_free_reg;
+        for (int i = 0; i < num_free_reg; ++i) {
+            const int j = free_reg_list[i];
+            double theta = floors ? free_reg_theta_floor[i] : 1e8;
+            if (mu > 0.0) theta = std::max(theta, (1.0 + x[j] * x[j]) / mu);
+            Theta[j] = theta;
+        }
+    }
     // fixed variables do not move: their columns drop out of A Θ Aᵀ
     for (int i = 0; i < num_fixed_zero; ++i) Theta[fixed_zero_list[i]] = 0.0;
 }

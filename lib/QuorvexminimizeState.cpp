@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "ArrayUtil.h"
 #include "Quorvex.h"
@@ -33,6 +35,106 @@ double norm2_active(const double* v, int first, int count, const int* list) {
         sum += x * x;
     }
     return sum;
+}
+
+// Adds the squared Euclidean norm of every column of M to norm2 (M.n
+// entries); block names the block that a shared SPLITTING matrix serves.
+// Entries of one row and column are summed first (a sorted packed form
+// keeps them together). Returns false for the symmetric kinds, whose
+// columns are not handed out.
+bool add_column_norms2(MatrixQuorvex& M, int block, std::vector<double>& norm2) {
+    if (M.type == GEN_SYM_UPTR || M.type == TRIDIAG_SHIFTED) return false;
+    if (M.type != SPLITTING && !M.is_rowwise && !M.is_colwise) M.native_to_general(false, -1, -1);
+    if (M.type != SPLITTING && M.is_rowwise) {
+        for (int i = 0; i < M.m; ++i) {
+            for (int e = M.inirowa[i]; e < M.inirowa[i + 1];) {
+                const int col = M.icola[e];
+                double sum = 0.0;
+                for (; e < M.inirowa[i + 1] && M.icola[e] == col; ++e) sum += M.a[e];
+                norm2[col] += sum * sum;
+            }
+        }
+        return true;
+    }
+    for (int col = 0; col < M.n; ++col) {
+        int* rows = nullptr;
+        double* vals = nullptr;
+        const int count = M.get_column(col, rows, vals, false, block);
+        std::unique_ptr<int[]> own_rows(rows);
+        std::unique_ptr<double[]> own_vals(vals);
+        for (int e = 0; e < count; ++e) norm2[col] += vals[e] * vals[e];
+    }
+    return true;
+}
+
+// Scaling of a regularized free variable, and the squared column norm up
+// to which it is kept whole.
+constexpr double FREE_REG_THETA = 1e8;
+constexpr double FREE_REG_COLUMN_NORM2 = 100.0;
+
+// The least scaling of each regularized free variable: FREE_REG_THETA, or
+// less for a column of large entries, so that the column adds no more to
+// A Θ Aᵀ than a column of squared norm FREE_REG_COLUMN_NORM2 would. A
+// fixed 1e8 on a column with entries of order 1e3 adds terms of order 1e14
+// to rows whose other terms are of order 1: the factorization then loses
+// those rows (replaced pivots) and the primal residual stays. One pass over
+// the matrices of each block that has such a variable (once for a shared
+// matrix).
+void set_free_reg_floors(Quorvex& p) {
+    p.free_reg_theta_floor.assign(std::max(p.num_free_reg, 0), FREE_REG_THETA);
+    if (p.num_free_reg <= 0 || p.free_reg_list == nullptr || p.varOffset == nullptr) return;
+    const int k = p.numBlocks;
+    const bool sharedL = p.L != nullptr && p.sameL && k > 0 && p.L[0].type != SPLITTING;
+    std::vector<double> norm2, normN0, normL0;
+    bool doneN0 = false, doneL0 = false, okN0 = false, okL0 = false;
+    int i = 0;
+    while (i < p.num_free_reg) {
+        const int j = p.free_reg_list[i];
+        const int b = static_cast<int>(std::upper_bound(p.varOffset, p.varOffset + k + 1, j) -
+                                       p.varOffset) - 1;
+        if (j < 0 || j >= p.numBlockVars || b < 0 || b >= k) {  // a linking slack: one entry 1
+            ++i;
+            continue;
+        }
+        // squared column norms of block b in N_b and L_b
+        MatrixQuorvex& Nb = p.N[p.sameN ? 0 : b];
+        MatrixQuorvex* Lb = p.L != nullptr ? &p.L[p.sameL ? 0 : b] : nullptr;
+        const size_t cols = std::max(Nb.n, Lb != nullptr ? Lb->n : 0);
+        bool ok;
+        if (p.sameN) {
+            if (!doneN0) {
+                normN0.assign(cols, 0.0);
+                okN0 = add_column_norms2(Nb, 0, normN0);
+                doneN0 = true;
+            }
+            norm2 = normN0;
+            ok = okN0;
+        } else {
+            norm2.assign(cols, 0.0);
+            ok = add_column_norms2(Nb, 0, norm2);
+        }
+        if (Lb != nullptr) {
+            if (sharedL) {
+                if (!doneL0) {
+                    normL0.assign(cols, 0.0);
+                    okL0 = add_column_norms2(*Lb, 0, normL0);
+                    doneL0 = true;
+                }
+                for (size_t c = 0; c < cols && c < normL0.size(); ++c) norm2[c] += normL0[c];
+                ok = ok && okL0;
+            } else {
+                ok = add_column_norms2(*Lb, b, norm2) && ok;
+            }
+        }
+        // the regularized free variables of block b
+        for (; i < p.num_free_reg && p.free_reg_list[i] >= p.varOffset[b] &&
+               p.free_reg_list[i] < p.varOffset[b + 1];
+             ++i) {
+            const size_t col = p.free_reg_list[i] - p.varOffset[b];
+            if (ok && col < norm2.size() && norm2[col] > FREE_REG_COLUMN_NORM2)
+                p.free_reg_theta_floor[i] = FREE_REG_THETA * (FREE_REG_COLUMN_NORM2 / norm2[col]);
+        }
+    }
 }
 
 }  // namespace
@@ -300,6 +402,9 @@ void Quorvex::min_preprocess() {
     // 9. infinite right-hand sides
     for (int i = 0; i < m; ++i)
         if (rhs[i] >= inf) QUORVEX_THROW(ERR_INFINITE_RHS, "Quorvexminimize");
+
+    // least scalings of the regularized free variables, from their columns
+    set_free_reg_floors(*this);
 }
 
 void Quorvex::min_normb_normc() {
