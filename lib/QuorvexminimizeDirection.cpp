@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "ErrorGuard.h"
 #include "Quorvex.h"
 
 namespace {
@@ -346,6 +348,55 @@ int max_block_cols(const Quorvex& p) {
 // Columns of S that one thread forms at a time by panels.
 constexpr int kSchurPanel = 16;
 
+// Columns pn * kSchurPanel .. of S (lower triangle): D's entries, minus
+// every block's G_b' Y on them, in block order (form_schur_by_panels).
+void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G, int pn,
+                      TouchedColumns& cols, std::vector<double>& X, std::vector<double>& col) {
+    const int k = p.numBlocks, na = p.num_active_lnk;
+    const int* act = p.active_lnk_list;
+    double acc[kSchurPanel];
+    const int q0 = pn * kSchurPanel, q1 = std::min(na, q0 + kSchurPanel);
+    for (int q = q0; q < q1; ++q) {
+        std::fill(col.begin(), col.end(), 0.0);
+        cols.e[act[q]] = 1.0;
+        p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
+        cols.e[act[q]] = 0.0;
+        double* out = S + static_cast<size_t>(q) * na;
+        for (int r = q; r < na; ++r) out[r] = col[act[r]];
+    }
+    for (int b = 0; b < k; ++b) {
+        const BlockColumns& g = G[b];
+        const int t = static_cast<int>(g.touched.size());
+        const int c_lo = static_cast<int>(
+            std::lower_bound(g.touched.begin(), g.touched.end(), q0) - g.touched.begin());
+        const int c_hi = static_cast<int>(
+            std::lower_bound(g.touched.begin(), g.touched.end(), q1) - g.touched.begin());
+        const int w = c_hi - c_lo;
+        if (w == 0) continue;
+        const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+        const int m = f.n, slot = p.sameN ? b : 0;
+        std::fill(X.begin(), X.begin() + static_cast<size_t>(m) * w, 0.0);
+        for (int c = c_lo; c < c_hi; ++c)
+            for (int e_ = g.start[c]; e_ < g.start[c + 1]; ++e_)
+                X[static_cast<size_t>(g.idx[e_]) * w + (c - c_lo)] = g.val[e_];
+        f.numeric_forward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+        f.numeric_backward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+        // row touched[c1] of the panel's columns c2 <= c1
+        for (int c1 = c_lo; c1 < t; ++c1) {
+            const int hi = std::min(c1 + 1, c_hi) - c_lo;
+            std::fill(acc, acc + hi, 0.0);
+            for (int e_ = g.start[c1]; e_ < g.start[c1 + 1]; ++e_) {
+                const double gv = g.val[e_];
+                const double* y = X.data() + static_cast<size_t>(g.idx[e_]) * w;
+                for (int j = 0; j < hi; ++j) acc[j] += gv * y[j];
+            }
+            double* row = S + g.touched[c1];
+            for (int j = 0; j < hi; ++j)
+                row[static_cast<size_t>(na) * g.touched[c_lo + j]] -= acc[j];
+        }
+    }
+}
+
 // S for many active rows, by panels of kSchurPanel columns, each panel on
 // one thread: the blocks' columns G_b are gathered first (in parallel);
 // then for each panel and each block, in block order, Y = M_b^-1 G_b on
@@ -354,67 +405,72 @@ constexpr int kSchurPanel = 16;
 // entry is summed in block order, so S is the same for every thread count.
 void form_schur_by_panels(Quorvex& p, double* S) {
     const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
-    const int* act = p.active_lnk_list;
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     std::vector<BlockColumns> G(k);
     const int panels = (na + kSchurPanel - 1) / kSchurPanel;
+    quorvex::ParallelErrors errors;
 #pragma omp parallel
     {
-        TouchedColumns cols(l, max_cols, max_rows);
+        std::unique_ptr<TouchedColumns> cols;
+        std::vector<double> X, col;
+        errors.run([&] {
+            cols = std::make_unique<TouchedColumns>(l, max_cols, max_rows);
+            X.resize(static_cast<size_t>(max_rows) * kSchurPanel);
+            col.resize(l);
+        });
 #pragma omp for schedule(dynamic, 1)
-        for (int b = 0; b < k; ++b) gather_block_columns(p, b, cols, G[b]);
-        std::vector<double> X(static_cast<size_t>(max_rows) * kSchurPanel), col(l);
-        double acc[kSchurPanel];
+        for (int b = 0; b < k; ++b) {
+            if (errors.failed()) continue;
+            errors.run([&] { gather_block_columns(p, b, *cols, G[b]); });
+        }
 #pragma omp for schedule(dynamic, 1)
         for (int pn = 0; pn < panels; ++pn) {
-            const int q0 = pn * kSchurPanel, q1 = std::min(na, q0 + kSchurPanel);
-            for (int q = q0; q < q1; ++q) {
-                std::fill(col.begin(), col.end(), 0.0);
-                cols.e[act[q]] = 1.0;
-                p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
-                cols.e[act[q]] = 0.0;
-                double* out = S + static_cast<size_t>(q) * na;
-                for (int r = q; r < na; ++r) out[r] = col[act[r]];
-            }
-            for (int b = 0; b < k; ++b) {
-                const BlockColumns& g = G[b];
-                const int t = static_cast<int>(g.touched.size());
-                const int c_lo = static_cast<int>(
-                    std::lower_bound(g.touched.begin(), g.touched.end(), q0) - g.touched.begin());
-                const int c_hi = static_cast<int>(
-                    std::lower_bound(g.touched.begin(), g.touched.end(), q1) - g.touched.begin());
-                const int w = c_hi - c_lo;
-                if (w == 0) continue;
-                const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
-                const int m = f.n, slot = p.sameN ? b : 0;
-                std::fill(X.begin(), X.begin() + static_cast<size_t>(m) * w, 0.0);
-                for (int c = c_lo; c < c_hi; ++c)
-                    for (int e_ = g.start[c]; e_ < g.start[c + 1]; ++e_)
-                        X[static_cast<size_t>(g.idx[e_]) * w + (c - c_lo)] = g.val[e_];
-                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
-                f.numeric_backward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
-                // row touched[c1] of the panel's columns c2 <= c1
-                for (int c1 = c_lo; c1 < t; ++c1) {
-                    const int hi = std::min(c1 + 1, c_hi) - c_lo;
-                    std::fill(acc, acc + hi, 0.0);
-                    for (int e_ = g.start[c1]; e_ < g.start[c1 + 1]; ++e_) {
-                        const double gv = g.val[e_];
-                        const double* y = X.data() + static_cast<size_t>(g.idx[e_]) * w;
-                        for (int j = 0; j < hi; ++j) acc[j] += gv * y[j];
-                    }
-                    double* row = S + g.touched[c1];
-                    for (int j = 0; j < hi; ++j)
-                        row[static_cast<size_t>(na) * g.touched[c_lo + j]] -= acc[j];
-                }
-            }
+            if (errors.failed()) continue;
+            errors.run([&] { form_schur_panel(p, S, G, pn, *cols, X, col); });
         }
     }
+    errors.rethrow();
 }
 
 // Blocks summed into one partial Schur complement: the blocks are cut into
 // this many contiguous chunks whatever the thread count, and the partial
 // sums are added in chunk order, so S is the same for every thread count.
 constexpr int kSchurChunks = 32;
+
+// Adds W_b' W_b of the blocks of chunk c (of chunks) to its partial sum P
+// (form_schur_by_blocks).
+void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& cols,
+                      BlockColumns& g, std::vector<double>& X, std::vector<double>& Sb) {
+    const int k = p.numBlocks, na = p.num_active_lnk;
+    const int b0 = static_cast<int>(static_cast<long long>(k) * c / chunks);
+    const int b1 = static_cast<int>(static_cast<long long>(k) * (c + 1) / chunks);
+    for (int b = b0; b < b1; ++b) {
+        gather_block_columns(p, b, cols, g);
+        const int t = static_cast<int>(g.touched.size());
+        if (t == 0) continue;
+        const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+        const int m = f.n;
+        X.assign(static_cast<size_t>(m) * t, 0.0);
+        for (int c2 = 0; c2 < t; ++c2)
+            for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
+                X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
+        f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, t, p.sameN ? b : 0);
+        // W_b' W_b, lower triangle, row after row of W_b
+        Sb.assign(static_cast<size_t>(t) * t, 0.0);
+        for (int r = 0; r < m; ++r) {
+            const double* x = X.data() + static_cast<size_t>(r) * t;
+            for (int i = 0; i < t; ++i) {
+                double* row = Sb.data() + static_cast<size_t>(i) * t;
+                const double xi = x[i];
+                for (int j = 0; j <= i; ++j) row[j] += xi * x[j];
+            }
+        }
+        for (int i = 0; i < t; ++i)
+            for (int j = 0; j <= i; ++j)
+                P[g.touched[i] + static_cast<size_t>(na) * g.touched[j]] +=
+                    Sb[static_cast<size_t>(i) * t + j];
+    }
+}
 
 // S for few active rows, block by block: for block b, W_b = F_b^-1 P G_b
 // on the t active rows that the block touches by one forward solve with t
@@ -426,60 +482,42 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     const int chunks = std::min(k, kSchurChunks);
     std::vector<double> partial(static_cast<size_t>(chunks) * nsq, 0.0);
+    quorvex::ParallelErrors errors;
 #pragma omp parallel
     {
-        TouchedColumns cols(l, max_cols, max_rows);
+        std::unique_ptr<TouchedColumns> cols;
         BlockColumns g;
-        std::vector<double> X, Sb;
+        std::vector<double> X, Sb, col;
+        errors.run([&] {
+            cols = std::make_unique<TouchedColumns>(l, max_cols, max_rows);
+            col.resize(l);
+        });
 #pragma omp for schedule(dynamic, 1)
         for (int c = 0; c < chunks; ++c) {
+            if (errors.failed()) continue;
             double* P = partial.data() + static_cast<size_t>(c) * nsq;
-            const int b0 = static_cast<int>(static_cast<long long>(k) * c / chunks);
-            const int b1 = static_cast<int>(static_cast<long long>(k) * (c + 1) / chunks);
-            for (int b = b0; b < b1; ++b) {
-                gather_block_columns(p, b, cols, g);
-                const int t = static_cast<int>(g.touched.size());
-                if (t == 0) continue;
-                const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
-                const int m = f.n;
-                X.assign(static_cast<size_t>(m) * t, 0.0);
-                for (int c2 = 0; c2 < t; ++c2)
-                    for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
-                        X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
-                f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, t, p.sameN ? b : 0);
-                // W_b' W_b, lower triangle, row after row of W_b
-                Sb.assign(static_cast<size_t>(t) * t, 0.0);
-                for (int r = 0; r < m; ++r) {
-                    const double* x = X.data() + static_cast<size_t>(r) * t;
-                    for (int i = 0; i < t; ++i) {
-                        double* row = Sb.data() + static_cast<size_t>(i) * t;
-                        const double xi = x[i];
-                        for (int j = 0; j <= i; ++j) row[j] += xi * x[j];
-                    }
-                }
-                for (int i = 0; i < t; ++i)
-                    for (int j = 0; j <= i; ++j)
-                        P[g.touched[i] + static_cast<size_t>(na) * g.touched[j]] +=
-                            Sb[static_cast<size_t>(i) * t + j];
-            }
+            errors.run([&] { add_chunk_blocks(p, c, chunks, P, *cols, g, X, Sb); });
         }
         // S = D - the partial sums in chunk order, column by column
-        std::vector<double> col(l);
 #pragma omp for schedule(dynamic, 4)
         for (int q = 0; q < na; ++q) {
-            std::fill(col.begin(), col.end(), 0.0);
-            cols.e[act[q]] = 1.0;
-            p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
-            cols.e[act[q]] = 0.0;
-            double* out = S + static_cast<size_t>(q) * na;
-            for (int r = q; r < na; ++r) {
-                double sum = 0.0;
-                for (int c = 0; c < chunks; ++c)
-                    sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
-                out[r] = col[act[r]] - sum;
-            }
+            if (errors.failed()) continue;
+            errors.run([&] {
+                std::fill(col.begin(), col.end(), 0.0);
+                cols->e[act[q]] = 1.0;
+                p.D->add_mul_Mv(col.data(), cols->e.data(), 0);
+                cols->e[act[q]] = 0.0;
+                double* out = S + static_cast<size_t>(q) * na;
+                for (int r = q; r < na; ++r) {
+                    double sum = 0.0;
+                    for (int c = 0; c < chunks; ++c)
+                        sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
+                    out[r] = col[act[r]] - sum;
+                }
+            });
         }
     }
+    errors.rethrow();
 }
 
 // dy = (A Theta A')^-1 rhs by block elimination with S = D - C'B^-1 C on the
