@@ -188,8 +188,9 @@ public:
     // per linking row: restored after a deactivation, never deactivated again
     std::vector<char> lnk_restored;
     // per entry of free_reg_list: the least scaling of that free variable,
-    // 1e8 reduced for a column of large entries (min_preprocess)
+    // FREE_REG_THETA reduced for a column of large entries (min_preprocess)
     std::vector<double> free_reg_theta_floor;
+    static constexpr double FREE_REG_THETA = 1e8;
     // bound lists
     int num_ub;
     int* ub_list;

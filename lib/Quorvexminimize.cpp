@@ -133,11 +133,13 @@ bool Quorvex::min_recheck_inactivelnk(double tol) {
     // A full-matrix factorization reduces the row of a deactivated linking
     // constraint in A to its slack entry; a restored row needs its entries
     // back, so A is assembled anew from the blocks at the next full
-    // factorization (minimize carries its zero-pivot count over).
+    // factorization. The new matrix keeps the replaced-pivot counts.
     if (A != nullptr && A->chol.sym_MMt_done) {
+        MatrixQuorvex* fresh = new MatrixQuorvex(1);
+        fresh->chol.num_zero_pivots = A->chol.num_zero_pivots;
+        fresh->chol.num_facts_zero_pivots = A->chol.num_facts_zero_pivots;
         delete A;
-        A = nullptr;
-        A = new MatrixQuorvex(1);
+        A = fresh;
     }
     min_measure_point();
     // the restored rows start a new phase of the solve
@@ -177,11 +179,6 @@ int Quorvex::minimize() {
     mu0 = mu;
     int pivot_snapshot = full_matrix_zero_pivots(A);
     zero_pivots_found = pivot_snapshot;
-    // a restored linking row replaces A (min_recheck_inactivelnk): the
-    // count of the new matrix starts at 0
-    auto recheck_snapshot = [&](const MatrixQuorvex* before) {
-        if (A != before) pivot_snapshot = full_matrix_zero_pivots(A);
-    };
     min_reset_progress();
 
     lnk_restored.assign(numLinkCons, 0);
@@ -189,10 +186,7 @@ int Quorvex::minimize() {
     // ---- loop ----
     int status = 0;
     while (true) {
-        const MatrixQuorvex* before_check = A;
-        const bool optimal_now = min_optimal_point();
-        recheck_snapshot(before_check);
-        if (optimal_now) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }
@@ -282,12 +276,9 @@ int Quorvex::minimize() {
         min_record_progress();
         // a deactivated linking row that the new point violates comes back
         // at once, while the point is still central
-        const MatrixQuorvex* before_recheck = A;
         min_recheck_inactivelnk(0.0);
-        const bool optimal_after = min_optimal_point();
-        recheck_snapshot(before_recheck);
         // 18.
-        if (optimal_after) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }

@@ -223,7 +223,7 @@ void Quorvex::min_compute_Theta() {
         const bool floors = static_cast<int>(free_reg_theta_floor.size()) == num_free_reg;
         for (int i = 0; i < num_free_reg; ++i) {
             const int j = free_reg_list[i];
-            double theta = floors ? free_reg_theta_floor[i] : 1e8;
+            double theta = floors ? free_reg_theta_floor[i] : FREE_REG_THETA;
             if (mu > 0.0) theta = std::max(theta, (1.0 + x[j] * x[j]) / mu);
             Theta[j] = theta;
         }

@@ -67,9 +67,8 @@ bool add_column_norms2(MatrixQuorvex& M, int block, std::vector<double>& norm2) 
     return true;
 }
 
-// Scaling of a regularized free variable, and the squared column norm up
-// to which it is kept whole.
-constexpr double FREE_REG_THETA = 1e8;
+// The squared column norm up to which a regularized free variable keeps
+// the whole scaling FREE_REG_THETA.
 constexpr double FREE_REG_COLUMN_NORM2 = 100.0;
 
 // The least scaling of each regularized free variable: FREE_REG_THETA, or
@@ -81,7 +80,7 @@ constexpr double FREE_REG_COLUMN_NORM2 = 100.0;
 // the matrices of each block that has such a variable (once for a shared
 // matrix).
 void set_free_reg_floors(Quorvex& p) {
-    p.free_reg_theta_floor.assign(std::max(p.num_free_reg, 0), FREE_REG_THETA);
+    p.free_reg_theta_floor.assign(std::max(p.num_free_reg, 0), Quorvex::FREE_REG_THETA);
     if (p.num_free_reg <= 0 || p.free_reg_list == nullptr || p.varOffset == nullptr) return;
     const int k = p.numBlocks;
     const bool sharedL = p.L != nullptr && p.sameL && k > 0 && p.L[0].type != SPLITTING;
@@ -132,7 +131,8 @@ void set_free_reg_floors(Quorvex& p) {
              ++i) {
             const size_t col = p.free_reg_list[i] - p.varOffset[b];
             if (ok && col < norm2.size() && norm2[col] > FREE_REG_COLUMN_NORM2)
-                p.free_reg_theta_floor[i] = FREE_REG_THETA * (FREE_REG_COLUMN_NORM2 / norm2[col]);
+                p.free_reg_theta_floor[i] =
+                    Quorvex::FREE_REG_THETA * (FREE_REG_COLUMN_NORM2 / norm2[col]);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,45 @@ inline void build(const DenseProblem& d, Built& out, fobj_function f = nullptr,
         if (q && !d.q.empty()) q[j] = d.q[j];
     }
     for (int i = 0; i < out.p.numCons; ++i) rhs[i] = d.rhs[i];
+}
+
+// A general-form problem given by dense blocks (row-major; every block m x
+// n, its linking rows links x n), with its optimum where known.
+struct GeneralProblem {
+    std::string name;
+    Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR;
+    int k = 1;
+    bool sameN = false, sameL = false;
+    int m = 0, n = 0, links = 0;
+    std::vector<std::vector<double>> N;  // k, or 1 with sameN
+    std::vector<std::vector<double>> L;  // k, or 1 with sameL
+    std::vector<double> c, q, l, u, lhs, rhs;
+    std::vector<double> xopt;  // optimum of the block variables, where known
+    double fopt = 0.0;
+};
+
+struct BuiltGeneral {
+    std::unique_ptr<MatrixQuorvex[]> N, L;
+    Quorvex p;
+};
+
+inline void build_general(const GeneralProblem& g, BuiltGeneral& s) {
+    s.N.reset(new MatrixQuorvex[g.N.size()]);
+    for (size_t b = 0; b < g.N.size(); ++b) make_general(s.N[b], g.m, g.n, g.N[b]);
+    if (g.links > 0) {
+        s.L.reset(new MatrixQuorvex[g.L.size()]);
+        for (size_t b = 0; b < g.L.size(); ++b) make_general(s.L[b], g.links, g.n, g.L[b]);
+    }
+    double *c, *q, *l, *u, *lhs, *rhs;
+    s.p.create_problem(g.type, c, q, nullptr, nullptr, l, u, lhs, rhs, g.k, g.sameN, s.N.get(),
+                       g.sameL, s.L.get());
+    for (int j = 0; j < s.p.numVars; ++j) {
+        c[j] = g.c[j];
+        if (q) q[j] = g.q[j];
+        l[j] = g.l[j];
+        u[j] = g.u[j];
+    }
+    for (int i = 0; i < s.p.numCons; ++i) lhs[i] = g.lhs[i], rhs[i] = g.rhs[i];
 }
 
 // The dense constraint matrix [blockdiag(N) 0; L I] of a DenseProblem.

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,41 +21,7 @@ namespace {
 
 const double INF = 1e128;
 
-// A general-form problem given by dense blocks (row-major, m x n each; the
-// linking blocks links x n), one block matrix per block.
-struct Instance {
-    std::string name;
-    Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR;
-    int k = 1, m = 0, n = 0, links = 0;
-    std::vector<std::vector<double>> N, L;
-    std::vector<double> c, q, l, u, lhs, rhs;
-    double fopt = 0.0;  // optimum from the independent solvers
-};
-
-struct Solved {
-    std::unique_ptr<MatrixQuorvex[]> N, L;
-    Quorvex p;
-};
-
-void build(const Instance& t, Solved& s) {
-    s.N.reset(new MatrixQuorvex[t.k]);
-    for (int b = 0; b < t.k; ++b) testprob::make_general(s.N[b], t.m, t.n, t.N[b]);
-    if (t.links > 0) {
-        s.L.reset(new MatrixQuorvex[t.k]);
-        for (int b = 0; b < t.k; ++b) testprob::make_general(s.L[b], t.links, t.n, t.L[b]);
-    }
-    double *c, *q, *l, *u, *lhs, *rhs;
-    s.p.create_problem(t.type, c, q, nullptr, nullptr, l, u, lhs, rhs, t.k, false, s.N.get(),
-                       false, s.L.get());
-    for (int j = 0; j < s.p.numVars; ++j) {
-        c[j] = t.c[j];
-        if (q) q[j] = t.q[j];
-        l[j] = t.l[j];
-        u[j] = t.u[j];
-    }
-    for (int i = 0; i < s.p.numCons; ++i) lhs[i] = t.lhs[i], rhs[i] = t.rhs[i];
-    s.p.output = Quorvex::NONE;
-}
+using Instance = testprob::GeneralProblem;
 
 // Largest violation of the untransformed bounds and rows at x, each
 // relative to 1 + |bound or side|.
@@ -193,8 +158,8 @@ Instance large_free_column() {
 void expect_optimum(const Instance& t) {
     for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
         SCOPED_TRACE(method == Quorvex::FULL_CHOL ? "full Cholesky" : "block method");
-        Solved s;
-        build(t, s);
+        testprob::BuiltGeneral s;
+        testprob::build_general(t, s);
         s.p.type_comp_dy = method;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

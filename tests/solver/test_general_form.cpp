@@ -8,64 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Quorvex.h"
+#include "dense_problem.h"
 
 namespace {
 
 const double INF = 1e128;
 
-// A general-form problem given by dense blocks (row-major).
-struct GeneralLP {
-    std::string name;
-    Quorvex::TYPE_PROBLEM type = Quorvex::LINEAR;
-    int k = 1;
-    bool sameN = false, sameL = false;
-    int m = 0, n = 0, links = 0;        // every block is m x n
-    std::vector<std::vector<double>> N;  // k, or 1 with sameN
-    std::vector<std::vector<double>> L;  // k, or 1 with sameL (links x n)
-    std::vector<double> c, q, l, u, lhs, rhs;
-    std::vector<double> xopt;  // hand optimum of the block variables
-    double fopt = 0.0;
-};
-
-struct Solved {
-    std::unique_ptr<MatrixQuorvex[]> N, L;
-    Quorvex p;
-};
-
-void make_block(MatrixQuorvex& M, int m, int n, const std::vector<double>& d) {
-    int cnt = 0;
-    for (double v : d) cnt += v != 0.0;
-    int *ir, *ic;
-    double* a;
-    M.create_general_matrix_format_ija(m, n, cnt, ir, ic, a);
-    for (int i = 0, p = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j)
-            if (d[i * n + j] != 0.0) ir[p] = i, ic[p] = j, a[p] = d[i * n + j], ++p;
-}
-
-void build(const GeneralLP& g, Solved& s) {
-    s.N.reset(new MatrixQuorvex[g.N.size()]);
-    for (size_t b = 0; b < g.N.size(); ++b) make_block(s.N[b], g.m, g.n, g.N[b]);
-    if (g.links > 0) {
-        s.L.reset(new MatrixQuorvex[g.L.size()]);
-        for (size_t b = 0; b < g.L.size(); ++b) make_block(s.L[b], g.links, g.n, g.L[b]);
-    }
-    double *c, *q, *l, *u, *lhs, *rhs;
-    s.p.create_problem(g.type, c, q, nullptr, nullptr, l, u, lhs, rhs, g.k, g.sameN, s.N.get(),
-                       g.sameL, s.L.get());
-    for (int j = 0; j < s.p.numVars; ++j) {
-        c[j] = g.c[j];
-        if (q) q[j] = g.q[j];
-        l[j] = g.l[j];
-        u[j] = g.u[j];
-    }
-    for (int i = 0; i < s.p.numCons; ++i) lhs[i] = g.lhs[i], rhs[i] = g.rhs[i];
-}
+using GeneralLP = testprob::GeneralProblem;
+using Solved = testprob::BuiltGeneral;
 
 // The untransformed rows and bounds at x (block variables only; linking
 // rows read sum_b L_b x_b).
@@ -254,7 +208,7 @@ TEST(GeneralForm, HandOptimaByBothMethods) {
             SCOPED_TRACE(g.name + (run.freevars == Quorvex::SPLIT ? ", SPLIT" : ", REGULARIZE") +
                          (method == Quorvex::FULL_CHOL ? ", full Cholesky" : ", block method"));
             Solved s;
-            build(g, s);
+            testprob::build_general(g, s);
             Quorvex& p = s.p;
             p.freevars = run.freevars;
             p.type_comp_dy = method;
