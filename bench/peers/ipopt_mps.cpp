@@ -1,0 +1,185 @@
+// Peer check: solves an LP or diagonal/general QP given as an MPS file
+// (QUADOBJ read) with Ipopt and prints one result line,
+//   IPOPT status=S obj=V iters=I read_s=R solve_s=W
+// which the benchmarks read. Usage: ipopt_mps FILE.mps [tol] (default 1e-10);
+// IPOPT_LOG set in the environment prints Ipopt's own log.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "CoinMpsIO.hpp"
+#include "CoinPackedMatrix.hpp"
+#include "IpIpoptApplication.hpp"
+#include "IpSolveStatistics.hpp"
+#include "IpTNLP.hpp"
+
+namespace {
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+// min c'x + 1/2 x'Hx + offset s.t. gl <= A x <= gu, xl <= x <= xu.
+struct QuadraticProgram : public Ipopt::TNLP {
+    int n = 0, m = 0;
+    double offset = 0.0, objective = 0.0;
+    std::vector<double> c, xl, xu, gl, gu;
+    std::vector<int> arow, acol;  // constraint matrix, triplets
+    std::vector<double> aval;
+    std::vector<int> hrow, hcol;  // lower triangle of H, triplets
+    std::vector<double> hval;
+
+    bool get_nlp_info(Index& nv, Index& nc, Index& nnz_jac, Index& nnz_h,
+                      IndexStyleEnum& style) override {
+        nv = n;
+        nc = m;
+        nnz_jac = static_cast<Index>(aval.size());
+        nnz_h = static_cast<Index>(hval.size());
+        style = C_STYLE;
+        return true;
+    }
+    bool get_bounds_info(Index, Number* x_l, Number* x_u, Index, Number* g_l,
+                         Number* g_u) override {
+        for (int j = 0; j < n; ++j) x_l[j] = xl[j], x_u[j] = xu[j];
+        for (int i = 0; i < m; ++i) g_l[i] = gl[i], g_u[i] = gu[i];
+        return true;
+    }
+    // mid-box where both bounds are finite, else the finite bound, else 0
+    bool get_starting_point(Index, bool, Number* x, bool, Number*, Number*, Index, bool,
+                            Number*) override {
+        for (int j = 0; j < n; ++j) {
+            const bool lo = xl[j] > -1e19, up = xu[j] < 1e19;
+            x[j] = lo && up ? 0.5 * (xl[j] + xu[j]) : lo ? xl[j] : up ? xu[j] : 0.0;
+        }
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& f) override {
+        double s = offset;
+        for (int j = 0; j < n; ++j) s += c[j] * x[j];
+        for (size_t k = 0; k < hval.size(); ++k)
+            s += (hrow[k] == hcol[k] ? 0.5 : 1.0) * hval[k] * x[hrow[k]] * x[hcol[k]];
+        f = s;
+        return true;
+    }
+    bool eval_grad_f(Index, const Number* x, bool, Number* g) override {
+        for (int j = 0; j < n; ++j) g[j] = c[j];
+        for (size_t k = 0; k < hval.size(); ++k) {
+            g[hrow[k]] += hval[k] * x[hcol[k]];
+            if (hrow[k] != hcol[k]) g[hcol[k]] += hval[k] * x[hrow[k]];
+        }
+        return true;
+    }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        for (int i = 0; i < m; ++i) g[i] = 0.0;
+        for (size_t k = 0; k < aval.size(); ++k) g[arow[k]] += aval[k] * x[acol[k]];
+        return true;
+    }
+    bool eval_jac_g(Index, const Number*, bool, Index, Index, Index* iRow, Index* jCol,
+                    Number* values) override {
+        for (size_t k = 0; k < aval.size(); ++k) {
+            if (values)
+                values[k] = aval[k];
+            else
+                iRow[k] = arow[k], jCol[k] = acol[k];
+        }
+        return true;
+    }
+    bool eval_h(Index, const Number*, bool, Number obj_factor, Index, const Number*, bool, Index,
+                Index* iRow, Index* jCol, Number* values) override {
+        for (size_t k = 0; k < hval.size(); ++k) {
+            if (values)
+                values[k] = obj_factor * hval[k];
+            else
+                iRow[k] = hrow[k], jCol[k] = hcol[k];
+        }
+        return true;
+    }
+    void finalize_solution(Ipopt::SolverReturn, Index, const Number*, const Number*,
+                           const Number*, Index, const Number*, const Number*, Number obj,
+                           const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) override {
+        objective = obj;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE.mps [tol]\n", argv[0]);
+        return 2;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    CoinMpsIO mps;
+    mps.messageHandler()->setLogLevel(0);
+    if (mps.readMps(argv[1], "") != 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 3;
+    }
+    Ipopt::SmartPtr<QuadraticProgram> qp = new QuadraticProgram();
+    qp->n = mps.getNumCols();
+    qp->m = mps.getNumRows();
+    const double inf = mps.getInfinity();
+    auto bound = [inf](double v) { return v >= inf ? 2e19 : v <= -inf ? -2e19 : v; };
+    qp->c.assign(mps.getObjCoefficients(), mps.getObjCoefficients() + qp->n);
+    // the objective row's right-hand side is minus the objective constant
+    qp->offset = -mps.objectiveOffset();
+    for (int j = 0; j < qp->n; ++j) {
+        qp->xl.push_back(bound(mps.getColLower()[j]));
+        qp->xu.push_back(bound(mps.getColUpper()[j]));
+    }
+    for (int i = 0; i < qp->m; ++i) {
+        qp->gl.push_back(bound(mps.getRowLower()[i]));
+        qp->gu.push_back(bound(mps.getRowUpper()[i]));
+    }
+    const CoinPackedMatrix* A = mps.getMatrixByCol();
+    for (int j = 0; j < qp->n; ++j) {
+        const CoinBigIndex first = A->getVectorStarts()[j];
+        for (CoinBigIndex k = first; k < first + A->getVectorLengths()[j]; ++k) {
+            qp->arow.push_back(A->getIndices()[k]);
+            qp->acol.push_back(j);
+            qp->aval.push_back(A->getElements()[k]);
+        }
+    }
+    CoinBigIndex* start = nullptr;
+    int* index = nullptr;
+    double* value = nullptr;
+    // both triangles per column; the lower one is kept
+    if (mps.readQuadraticMps(nullptr, start, index, value, 2) == 0 && start) {
+        for (int j = 0; j < qp->n; ++j)
+            for (CoinBigIndex k = start[j]; k < start[j + 1]; ++k)
+                if (index[k] >= j) {
+                    qp->hrow.push_back(index[k]);
+                    qp->hcol.push_back(j);
+                    qp->hval.push_back(value[k]);
+                }
+        delete[] start;
+        delete[] index;
+        delete[] value;
+    }
+    const auto t1 = clock::now();
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
+    app->Options()->SetNumericValue("tol", argc > 2 ? std::atof(argv[2]) : 1e-10);
+    app->Options()->SetStringValue("hessian_constant", "yes");
+    app->Options()->SetStringValue("jac_c_constant", "yes");
+    app->Options()->SetStringValue("jac_d_constant", "yes");
+    app->Options()->SetIntegerValue("print_level", std::getenv("IPOPT_LOG") ? 5 : 0);
+    app->Options()->SetStringValue("sb", "yes");
+    // no relaxation of the bounds, which would move the objective by ~1e-8
+    app->Options()->SetNumericValue("bound_relax_factor", 0.0);
+    app->Options()->SetStringValue("mu_strategy", "adaptive");
+    app->Options()->SetIntegerValue("max_iter", 3000);
+    // MUMPS's automatic ordering can take many minutes on block-angular
+    // matrices with dense linking rows; QAMD does not
+    app->Options()->SetIntegerValue("mumps_pivot_order", 6);
+    if (app->Initialize() != Ipopt::Solve_Succeeded) return 4;
+    const Ipopt::ApplicationReturnStatus status = app->OptimizeTNLP(qp);
+    const auto t2 = clock::now();
+    const int iters =
+        Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
+    std::printf("IPOPT status=%d obj=%.17g iters=%d read_s=%.3f solve_s=%.3f\n",
+                static_cast<int>(status), qp->objective, iters,
+                std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double>(t2 - t1).count());
+    return status == Ipopt::Solve_Succeeded || status == Ipopt::Solved_To_Acceptable_Level ? 0 : 1;
+}
