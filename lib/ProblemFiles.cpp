@@ -20,12 +20,26 @@
 
 namespace quorvex {
 
+namespace {
+
+[[noreturn]] void refuse_no_problem(TYPE_ERROR code, const char* what, int line) {
+    ExceptionQuorvex e(code, "Quorvex", line);
+    e.message += " The object holds no problem to write (";
+    e.message += what;
+    e.message += "): create or read one first.";
+    throw e;
+}
+
+}  // namespace
+
 void require_problem(int numBlocks, const MatrixQuorvex* N,
                      std::initializer_list<const double*> vectors) {
-    if (numBlocks < 1) QUORVEX_THROW(ERR_NUM_BLOCKS, "Quorvex");
-    if (N == nullptr) QUORVEX_THROW(ERR_N_NULL, "Quorvex");
+    if (numBlocks < 1) refuse_no_problem(ERR_NUM_BLOCKS, "no blocks", __LINE__);
+    if (N == nullptr) refuse_no_problem(ERR_N_NULL, "no block matrices", __LINE__);
     for (const double* v : vectors)
-        if (v == nullptr) QUORVEX_THROW(ERR_NUM_BLOCKS, "Quorvex");
+        if (v == nullptr)
+            refuse_no_problem(ERR_NUM_BLOCKS,
+                              "costs, bounds or sides missing, as after a failed read", __LINE__);
 }
 
 void require_problem(const Quorvex& P) {
@@ -47,7 +61,9 @@ bool is_directory(const char* path) {
 // fails the stream.
 class OutputFile::Buffer : public std::streambuf {
 public:
-    explicit Buffer(int fd) : fd_(fd), data_(new char[kSize]) { setp(data_.get(), data_.get() + kSize); }
+    explicit Buffer(int fd) : fd_(fd), data_(new char[kSize]) {
+        setp(data_.get(), data_.get() + kSize);
+    }
 
     bool ok() const { return ok_; }
 

@@ -19,6 +19,7 @@ namespace quorvex {
 // no block or one of `vectors` (the costs, bounds and sides the writer
 // needs) is absent, as in a new object or after a failed read; 16
 // (ERR_N_NULL) when blocks are counted but the block matrices are absent.
+// The message adds that the object holds no problem to write and why.
 void require_problem(int numBlocks, const MatrixQuorvex* N,
                      std::initializer_list<const double*> vectors);
 // The same for the problem an object holds, with the vectors its form and

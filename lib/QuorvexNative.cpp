@@ -218,8 +218,12 @@ private:
     void check_position(Item item) {
         const bool opens = opens_group(item);
         if (has_marker_) {
-            if (marker_group_ != group_of(item)) fail_at(marker_line_);  // the group before ends early
-            if (!opens) fail_at(group_line_);  // the group before runs on into this one
+            // The group before ends early: the comment stands where its
+            // lines were still expected.
+            if (marker_group_ != group_of(item)) fail_at(marker_line_);
+            // The group before runs on into this one: its extra lines were
+            // taken for this group's first.
+            if (!opens) fail_at(group_line_);
         }
         if (opens) group_line_ = count_;
         has_item_ = true;
