@@ -127,6 +127,20 @@ std::string temp_name(const std::string& dir, const std::string& base) {
     return dir + "." + base.substr(0, 64) + tail;
 }
 
+// A name of the device or process file systems (/dev/stdout and the like,
+// which may stand for an open regular file), given or as the target of a
+// link: such a file is written in place, never replaced.
+bool names_special_file(const std::string& path, bool link) {
+    auto special = [](const std::string& p) {
+        return p.compare(0, 5, "/dev/") == 0 || p.compare(0, 6, "/proc/") == 0;
+    };
+    if (special(path)) return true;
+    if (!link) return false;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 && special(std::string(target, static_cast<std::size_t>(n)));
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& file) : file_(file), target_(file) {
@@ -135,7 +149,12 @@ OutputFile::OutputFile(const std::string& file) : file_(file), target_(file) {
     if (lstat(file.c_str(), &st) != 0) {
         // No such file yet (or a path that cannot be looked up, which the
         // creation of the new file then reports).
-        open_replacement(false, 0, 0, 0);
+        if (names_special_file(file, false))
+            open_in_place();
+        else
+            open_replacement(false, 0, 0, 0);
+    } else if (names_special_file(file, S_ISLNK(st.st_mode))) {
+        open_in_place();
     } else if (S_ISREG(st.st_mode)) {
         open_replacement(true, st.st_mode, st.st_uid, st.st_gid);
     } else if (S_ISLNK(st.st_mode)) {

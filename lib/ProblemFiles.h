@@ -36,8 +36,9 @@ bool is_directory(const char* path);
 // leaves an existing file as it was and removes the new one. A replaced
 // file keeps its permissions; a symbolic link to a regular file stays a
 // link and its target is replaced. A name that is not a regular file (a
-// device, a FIFO, a link to one) is written in place, as there is no old
-// content to keep.
+// device, a FIFO, a link to one) or names one of /dev or /proc (such as
+// /dev/stdout, even when it stands for a regular file) is written in place,
+// as there is no old content to keep.
 class OutputFile {
 public:
     // Creates the new file, with the writers' number format (14 significant
