@@ -128,8 +128,12 @@ public:
 
     [[noreturn]] void fail() const { fail_at(count_); }
 
-    [[noreturn]] void fail_at(int line) const {
-        throw ExceptionQuorvex(ERR_NATIVE_FORMAT, path_, line);
+    // The error at `line`, with what is wrong when that is more than the
+    // line itself.
+    [[noreturn]] void fail_at(int line, const std::string& detail = "") const {
+        ExceptionQuorvex e(ERR_NATIVE_FORMAT, path_, line);
+        if (!detail.empty()) e.message += " " + detail;
+        throw e;
     }
 
     // A NONLINEAR file has no cost lines: the comment that opens them is
@@ -152,7 +156,8 @@ public:
             if (is_comment()) continue;
             fields_.clear();
             fields_.str(line_);
-            if (static_cast<bool>(fields_ >> extra_)) fail();
+            if (static_cast<bool>(fields_ >> extra_))
+                fail_at(count_, "Data after the last line of the problem.");
         }
     }
 
@@ -220,10 +225,13 @@ private:
         if (has_marker_) {
             // The group before ends early: the comment stands where its
             // lines were still expected.
-            if (marker_group_ != group_of(item)) fail_at(marker_line_);
+            if (marker_group_ != group_of(item))
+                fail_at(marker_line_, "Fewer lines than the counts call for before this comment.");
             // The group before runs on into this one: its extra lines were
             // taken for this group's first.
-            if (!opens) fail_at(group_line_);
+            if (!opens)
+                fail_at(group_line_, "More lines than the counts call for: from this line to "
+                                     "the comment at line " + std::to_string(marker_line_) + ".");
         }
         if (opens) group_line_ = count_;
         has_item_ = true;

@@ -701,10 +701,24 @@ TEST(NativeRead, CountsThatDoNotMatchTheLinesRaiseCode25WithTheLine) {
         EXPECT_EQ(e.code, ERR_NATIVE_FORMAT);
         EXPECT_EQ(e.file, path);
         EXPECT_EQ(e.line, t.line);
+        // The message begins with the code's text, the file and the line.
+        const std::string head = std::string(error_text(ERR_NATIVE_FORMAT)) + " At " + path +
+                                 ":" + std::to_string(t.line);
+        EXPECT_EQ(std::string(e.what()).substr(0, head.size()), head);
         std::remove(path.c_str());
     }
-    // Comments and blank lines after the last line are read past.
+    // What is wrong is named.
     std::vector<std::string> lines = base_lines();
+    link_without_rows(lines);
+    const std::string bad = temp_name("slack");
+    write_file(bad, joined(lines));
+    EXPECT_NE(std::string(read_error(bad).what())
+                  .find("More lines than the counts call for: from this line to the comment at "
+                        "line 25."),
+              std::string::npos);
+    std::remove(bad.c_str());
+    // Comments and blank lines after the last line are read past.
+    lines = base_lines();
     lines.insert(lines.end(), {"#end", "", "  \t", "#right-hand-side of constraints"});
     const std::string path = temp_name("tail");
     write_file(path, joined(lines));
