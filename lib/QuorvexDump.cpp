@@ -7,32 +7,36 @@
 // variables of the problem as stated (mapped into the transformed space when
 // the problem was converted to the standard form).
 //
-// The file name is used unchanged. Failure: code 23 when the file cannot be
-// created or not be written in full (a partial file is removed); errors of the objective callback pass through after the
-// evaluation's temporary vectors are freed; what was written stays. The
-// matrices are printed as they are held, never converted.
+// The file name is used unchanged. Failure: 15 or 16 for an object without
+// a problem, before any file is made; code 23 when the file cannot be
+// created or not be written in full; errors of the objective callback pass
+// through after the evaluation's temporary vectors are freed. The dump is
+// written under a new name and replaces the file only once complete, so on
+// any failure an existing file stays as it was. The matrices are printed as
+// they are held, never converted.
 #include <exception>
 #include <fstream>
 #include <string>
 
 #include "ArrayUtil.h"
 #include "ExceptionQuorvex.h"
-#include "MpsDialect.h"
+#include "ProblemFiles.h"
 #include "Quorvex.h"
 
 using quorvex::release;
 
 namespace {
 
-void write_values(std::ofstream& out, const double* v, int len) {
+void write_values(std::ostream& out, const double* v, int len) {
     for (int i = 0; i < len; ++i) out << v[i] << ' ';
 }
 
 }  // namespace
 
 void Quorvex::write_problem(const char* name) {
-    std::ofstream out;
-    quorvex::open_output_file(out, name);  // the name as given, no suffix
+    quorvex::require_problem(*this);
+    quorvex::OutputFile file(name);  // the name as given, no suffix
+    std::ofstream& out = file.stream();
 
     // dimensions
     out << "Number of diagonal blocks:\n" << numBlocks << '\n';
@@ -116,5 +120,5 @@ void Quorvex::write_problem(const char* name) {
     out << "\nUpper constraint limits, including linking constraints limits:\n";
     write_values(out, rhs, numCons);
     out << '\n';
-    quorvex::close_output_file(out, name);
+    file.commit();
 }

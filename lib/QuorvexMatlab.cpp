@@ -10,21 +10,24 @@
 // without linking matrices gets linking matrices with no rows. A NONLINEAR
 // objective is written as type 2 with its constant and no cost vectors.
 //
-// Failure: code 23 when the file cannot be created or not be written in
-// full (a partial file is removed); conversion errors pass
-// through and leave the part written so far. The writer only adds the
-// packed row-wise form to the blocks.
-#include <fstream>
+// Failure: 15 or 16 for an object without a problem, before any file is
+// made; code 23 when the file cannot be created or not be written in full;
+// conversion errors pass through. The script is written under a new name and
+// replaces the output file only once complete, so on any failure an
+// existing file stays as it was. The writer only adds the packed row-wise
+// form to the blocks.
+#include <ostream>
 #include <string>
 
 #include "ExceptionQuorvex.h"
 #include "MpsDialect.h"
+#include "ProblemFiles.h"
 #include "Quorvex.h"
 
 namespace {
 
 // The sparse() line of a record with `entries` triplets in ija.
-void write_sparse_line(std::ofstream& out, const std::string& name, int m, int n, int entries) {
+void write_sparse_line(std::ostream& out, const std::string& name, int m, int n, int entries) {
     if (entries > 0)
         out << name << "= sparse(ija(:,1),ija(:,2),ija(:,3), " << m << "," << n << ");\n";
     else
@@ -34,7 +37,7 @@ void write_sparse_line(std::ofstream& out, const std::string& name, int m, int n
 // One matrix record named `name`. A SPLITTING link is written as its part
 // for `block`, with ncols columns; any other matrix (block and ncols -1) as
 // its packed row-wise form.
-void write_matrix_matlab_format(MatrixQuorvex& M, std::ofstream& out, const std::string& name,
+void write_matrix_matlab_format(MatrixQuorvex& M, std::ostream& out, const std::string& name,
                                 int block, int ncols) {
     const bool splitting = M.type == SPLITTING;
     M.native_to_general(false, block, ncols);
@@ -53,7 +56,7 @@ void write_matrix_matlab_format(MatrixQuorvex& M, std::ofstream& out, const std:
 }
 
 // A linking record with no rows and ncols columns.
-void write_empty_matlab_record(std::ofstream& out, const std::string& name, int ncols) {
+void write_empty_matlab_record(std::ostream& out, const std::string& name, int ncols) {
     out << "ija= [\n];\n";
     write_sparse_line(out, name, 0, ncols, 0);
 }
@@ -62,7 +65,7 @@ std::string cell_name(const char* stem, int b) { return stem + ("{" + std::to_st
 
 // The record of a block or linking matrix of block b: SPLITTING links with
 // the part of block b and its column count, the others as they are.
-void write_block_record(MatrixQuorvex& M, std::ofstream& out, const std::string& name, int b,
+void write_block_record(MatrixQuorvex& M, std::ostream& out, const std::string& name, int b,
                         int ncols) {
     if (M.type == SPLITTING)
         write_matrix_matlab_format(M, out, name, b, ncols);
@@ -70,13 +73,13 @@ void write_block_record(MatrixQuorvex& M, std::ofstream& out, const std::string&
         write_matrix_matlab_format(M, out, name, -1, -1);
 }
 
-void write_vector(std::ofstream& out, const char* open, const double* v, int len) {
+void write_vector(std::ostream& out, const char* open, const double* v, int len) {
     out << open << "\n";
     for (int i = 0; i < len; ++i) out << v[i] << '\n';
     out << "];\n";
 }
 
-void write_pairs(std::ofstream& out, const char* open, const double* lo, const double* up,
+void write_pairs(std::ostream& out, const char* open, const double* lo, const double* up,
                  int len) {
     out << open << "\n";
     for (int i = 0; i < len; ++i) out << lo[i] << ' ' << up[i] << '\n';
@@ -86,9 +89,9 @@ void write_pairs(std::ofstream& out, const char* open, const double* lo, const d
 }  // namespace
 
 void Quorvex::write_matlab_format(const char* name) {
-    std::ofstream out;
-    const std::string file = quorvex::output_file_name(name, ".m");
-    quorvex::open_output_file(out, file);
+    quorvex::require_problem(*this);
+    quorvex::OutputFile file(quorvex::output_file_name(name, ".m"));
+    std::ostream& out = file.stream();
 
     // flags
     out << "%Problem " << name << " generated with write_matlab_format\n";
@@ -155,5 +158,5 @@ void Quorvex::write_matlab_format(const char* name) {
         out << "%left-hand-side and right-hand-side bounds of constraints\n";
         write_pairs(out, "lhs_rhs= [ ", lhs, rhs, numCons);
     }
-    quorvex::close_output_file(out, file);
+    file.commit();
 }

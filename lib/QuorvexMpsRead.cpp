@@ -14,7 +14,8 @@
 // maps, so reading is linear in the size of the file.
 //
 // Failures: ExceptionQuorvex naming the file, with the line where the error
-// is found (codes 24 to 47; no line for 24, 46 and 47). The working registers
+// is found (codes 24 to 47; no line for 24, 46 and 47; 24 also for a
+// directory given as the file). The working registers
 // are containers freed on the way out; the members filled so far stay owned
 // by the object, whose free_memory, destructor or next read releases them.
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "MpsDialect.h"
+#include "ProblemFiles.h"
 #include "Quorvex.h"
 
 using quorvex::allocate;
@@ -684,7 +686,8 @@ void Quorvex::read_mps(const char* filename) {
     const std::string file = filename != nullptr ? filename : "";
     std::ifstream in;
     if (filename != nullptr) in.open(filename);
-    if (!in.is_open()) throw ExceptionQuorvex(ERR_CANNOT_OPEN_FILE, file);
+    if (!in.is_open() || quorvex::is_directory(filename))
+        throw ExceptionQuorvex(ERR_CANNOT_OPEN_FILE, file);
 
     // 2. read; the registers are released when the reader goes out of scope
     MpsReader reader(*this, in, file);

@@ -12,14 +12,15 @@
 //
 // Both writers bring every block and linking matrix to the packed
 // column-wise general form in place (a SPLITTING link, read column by
-// column, excepted); the storage types do not change. A failed open raises
-// 23 naming the output file, before anything is written or converted; so
-// does a failed write or close (a full disk), after which the partial file
-// is removed. Errors of the matrix operations pass through, leaving a
-// partial file. The NAME line carries the free-format marker and the file
-// ends with a newline after "ENDATA".
+// column, excepted); the storage types do not change. An object without a
+// problem is refused (15 or 16). The file is written under a new name and
+// replaces the output file only once complete: a failed creation raises 23
+// naming the output file, before anything is written or converted; so does
+// a failed write, flush or close (a full disk), and an error of the matrix
+// operations passes through; either way an existing file stays as it was.
+// The NAME line carries the free-format marker and the file ends with a
+// newline after "ENDATA".
 // Workspace: the default names of the general writer, for one call.
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "ExceptionQuorvex.h"
 #include "MatrixQuorvex.h"
 #include "MpsDialect.h"
+#include "ProblemFiles.h"
 #include "Quorvex.h"
 
 namespace {
@@ -213,14 +215,12 @@ void write_columns(std::ostream& out, const Layout& lay, const double* c, double
         out << ' ' << quorvex::mps::kConstant << ' ' << kObj << ' ' << constantFObj << '\n';
 }
 
-// Opens the file of `name` and writes the header, one ROWS line per
-// constraint with the type row_type(i) names, and the COLUMNS section (the
-// matrices are turned column-wise first).
+// Writes the header, one ROWS line per constraint with the type
+// row_type(i) names, and the COLUMNS section (the matrices are turned
+// column-wise first).
 template <class RowType>
-void write_rows_and_columns(std::ofstream& out, const std::string& file, const char* name,
-                            const Layout& lay, const double* c, double constantFObj,
-                            RowType row_type) {
-    quorvex::open_output_file(out, file);
+void write_rows_and_columns(std::ostream& out, const char* name, const Layout& lay,
+                            const double* c, double constantFObj, RowType row_type) {
     write_header(out, name);
     lay.for_each_row([&](const std::string* block, const std::string& item, int i) {
         out << ' ' << row_type(i) << ' ';
@@ -273,6 +273,7 @@ void write_tail(std::ostream& out, const Layout& lay, Quorvex::TYPE_PROBLEM type
 
 void Quorvex::write_mps(const char* name) {
     if (typeobj == NONLINEAR) QUORVEX_THROW(ERR_NONLINEAR_MPS, "Quorvex");
+    quorvex::require_problem(*this);
     if (instdForm) {
         convert_to_std_and_write_mps(name);
         return;
@@ -285,6 +286,7 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
                         double* u, double* lhs, double* rhs, int numBlocks, bool sameN,
                         MatrixQuorvex* N, bool sameL, MatrixQuorvex* L, std::string* blockNames,
                         std::string* varNames, std::string* consNames, double constantFObj) {
+    quorvex::require_problem(numBlocks, N, {l, u, lhs, rhs});
     Layout lay(numBlocks, sameN, N, sameL, L);
 
     // Default names, for this call only, in place of the arrays not given.
@@ -303,9 +305,9 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
     // ROWS: the type follows from the sides; a row with two finite, unequal
     // sides is an L row with a range.
     bool ranged = false;
-    std::ofstream out;
-    const std::string file = quorvex::output_file_name(name, quorvex::mps::kSuffix);
-    write_rows_and_columns(out, file, name, lay, c, constantFObj, [&](int i) {
+    quorvex::OutputFile file(quorvex::output_file_name(name, quorvex::mps::kSuffix));
+    std::ostream& out = file.stream();
+    write_rows_and_columns(out, name, lay, c, constantFObj, [&](int i) {
         if (lhs[i] == rhs[i]) return "E";
         if (lhs[i] != minf) {
             if (rhs[i] == pinf) return "G";
@@ -376,11 +378,12 @@ void Quorvex::write_mps(const char* name, TYPE_PROBLEM typeobj, double* c, doubl
     });
 
     write_tail(out, lay, typeobj, q, constantFObj);
-    quorvex::close_output_file(out, file);
+    file.commit();
 }
 
 void Quorvex::convert_to_std_and_write_mps(const char* name) {
     if (typeobj == NONLINEAR) QUORVEX_THROW(ERR_NONLINEAR_MPS, "Quorvex");
+    quorvex::require_problem(*this);
     if (!instdForm) convert_to_standard();
     create_names();
 
@@ -398,9 +401,9 @@ void Quorvex::convert_to_std_and_write_mps(const char* name) {
     lay.varNames = stdVars ? stdVars.get() : varNames;
     lay.consNames = stdCons ? stdCons.get() : consNames;
 
-    std::ofstream out;
-    const std::string file = quorvex::output_file_name(name, quorvex::mps::kSuffix);
-    write_rows_and_columns(out, file, name, lay, c, constantFObj, [](int) { return "E"; });
+    quorvex::OutputFile file(quorvex::output_file_name(name, quorvex::mps::kSuffix));
+    std::ostream& out = file.stream();
+    write_rows_and_columns(out, name, lay, c, constantFObj, [](int) { return "E"; });
 
     // RHS: every row, zeros included; no ranges in the standard form.
     out << "RHS\n";
@@ -432,5 +435,5 @@ void Quorvex::convert_to_std_and_write_mps(const char* name) {
     });
 
     write_tail(out, lay, typeobj, q, constantFObj);
-    quorvex::close_output_file(out, file);
+    file.commit();
 }

@@ -217,6 +217,7 @@ TEST(TextDump, CallbackErrorPassesThrough) {
                      nullptr);
     u[0] = rhs[0] = 1;
     const std::string name = temp_name("throws");
+    fmtest::write_file(name, "old dump\n");
     try {
         P.write_problem(name.c_str());
         FAIL() << "no exception";
@@ -224,8 +225,8 @@ TEST(TextDump, CallbackErrorPassesThrough) {
         EXPECT_EQ(e.code, ERR_SPLIT_VAR_HESSIAN);
         EXPECT_EQ(e.file, "callback");
     }
-    // What was written before the failure stays.
-    EXPECT_EQ(read_file(name).substr(0, 27), "Number of diagonal blocks:\n");
+    // The file is replaced only by a complete dump: the old one stays.
+    EXPECT_EQ(read_file(name), "old dump\n");
     std::remove(name.c_str());
 }
 

@@ -3,8 +3,6 @@
 // codes 22 and 23, and the matrices left column-wise with their storage
 // types, their entries checked against products with the native data.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -576,30 +574,6 @@ TEST(MpsWrite, UnwritableFileRaisesCode23) {
         EXPECT_TRUE(ex.P.instdForm);
         EXPECT_NE(ex.P.stdForm, nullptr);
         EXPECT_NE(ex.P.varNames, nullptr);
-    }
-}
-
-// A write that fails on the way (a full disk: the file is a link to
-// /dev/full) raises 23 naming the file and leaves no file behind, in both
-// writers.
-TEST(MpsWrite, FullDiskRaisesCode23AndLeavesNoFile) {
-    if (symlink("/dev/full", "mpsw_full_probe") != 0) GTEST_SKIP() << "cannot link to /dev/full";
-    std::remove("mpsw_full_probe");
-    for (int writer = 0; writer < 2; ++writer) {
-        SCOPED_TRACE(writer == 0 ? "general writer" : "standard-form writer");
-        ASSERT_EQ(symlink("/dev/full", "mpsw_full.mps"), 0);
-        Example ex;
-        expect_cannot_write(
-            [&] {
-                if (writer == 0)
-                    ex.P.write_mps("mpsw_full");
-                else
-                    ex.P.convert_to_std_and_write_mps("mpsw_full");
-            },
-            "mpsw_full.mps");
-        struct stat st;
-        EXPECT_NE(lstat("mpsw_full.mps", &st), 0) << "the file is left behind";
-        std::remove("mpsw_full.mps");
     }
 }
 

@@ -656,6 +656,78 @@ TEST(NativeRead, MalformedFilesRaiseCode25WithTheLine) {
     }
 }
 
+// Files whose lines do not match their own counts: a group comment of the
+// writer that stands away from its group's first line marks where a count
+// and the lines part (the extra lines of the group before are reported at
+// their first line, a group cut short at the comment that follows it), and
+// nothing but comments and blank lines may follow the last line.
+TEST(NativeRead, CountsThatDoNotMatchTheLinesRaiseCode25WithTheLine) {
+    using V = std::vector<std::string>;
+    auto without_comments = [](V& v) {
+        V kept;
+        for (const std::string& x : v)
+            if (x.empty() || x[0] != '#') kept.push_back(x);
+        v = kept;
+    };
+    // The link reduced to 0 rows while the slack's cost, bound and side
+    // lines stay.
+    auto link_without_rows = [](V& v) {
+        set(v, 17, "0 2 0");
+        v.erase(v.begin() + 17);
+    };
+    const Malformed table[] = {
+        {"link of 0 rows, slack lines left: at the slack's cost", link_without_rows, 24},
+        {"the same without comments: at the first line past the counts",
+         [&](V& v) { link_without_rows(v); without_comments(v); }, 21},
+        {"a value after the last line", [](V& v) { v.push_back("6"); }, 36},
+        {"a value after a comment and blank lines",
+         [](V& v) { v.insert(v.end(), {"#end", "", " \t", "6 6"}); }, 39},
+        {"a cost line missing: at the bounds comment", [](V& v) { v.erase(v.begin() + 24); }, 25},
+        {"a bound line missing: at the sides comment", [](V& v) { v.erase(v.begin() + 30); }, 31},
+        {"more entries declared than given", [](V& v) { set(v, 11, "1 2 3"); }, 14},
+        {"fewer block records than blocks", [](V& v) { set(v, 9, "0"); }, 14},
+        {"a record more than sameN calls for",
+         [](V& v) { v.insert(v.begin() + 13, {"#Matrix: first line m,n,nnz; next nnz lines i,j,a ",
+                                              "1 2 0"}); },
+         14},
+    };
+    for (const Malformed& t : table) {
+        SCOPED_TRACE(t.label);
+        std::vector<std::string> lines = base_lines();
+        t.edit(lines);
+        const std::string path = temp_name("counts");
+        write_file(path, joined(lines));
+        const ExceptionQuorvex e = read_error(path);
+        EXPECT_EQ(e.code, ERR_NATIVE_FORMAT);
+        EXPECT_EQ(e.file, path);
+        EXPECT_EQ(e.line, t.line);
+        // The message begins with the code's text, the file and the line.
+        const std::string head = std::string(error_text(ERR_NATIVE_FORMAT)) + " At " + path +
+                                 ":" + std::to_string(t.line);
+        EXPECT_EQ(std::string(e.what()).substr(0, head.size()), head);
+        std::remove(path.c_str());
+    }
+    // What is wrong is named.
+    std::vector<std::string> lines = base_lines();
+    link_without_rows(lines);
+    const std::string bad = temp_name("slack");
+    write_file(bad, joined(lines));
+    EXPECT_NE(std::string(read_error(bad).what())
+                  .find("More lines than the counts call for: from this line to the comment at "
+                        "line 25."),
+              std::string::npos);
+    std::remove(bad.c_str());
+    // Comments and blank lines after the last line are read past.
+    lines = base_lines();
+    lines.insert(lines.end(), {"#end", "", "  \t", "#right-hand-side of constraints"});
+    const std::string path = temp_name("tail");
+    write_file(path, joined(lines));
+    Quorvex P;
+    P.read_Quorvex_format(path.c_str());
+    EXPECT_EQ(P.rhs[2], 5);
+    std::remove(path.c_str());
+}
+
 // Problems that parse but fail the validation: its codes pass through.
 TEST(NativeRead, InvalidProblemsRaiseTheValidationCodes) {
     using V = std::vector<std::string>;
