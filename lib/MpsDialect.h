@@ -11,19 +11,15 @@
 // RHS and RANGES set "rhs" and the bound set "BOUND".
 //
 // Output files: the name followed by the format's suffix, read up to its
-// first white space, names the file; it is opened truncated, with the
-// stream's general float format at 14 significant digits, and a failed open
-// raises ExceptionQuorvex 23 naming that file, with no line number.
+// first white space, names the file (ProblemFiles.h writes it), with the
+// stream's general float format at 14 significant digits.
 #ifndef QUORVEX_MPSDIALECT_H
 #define QUORVEX_MPSDIALECT_H
 
-#include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 
-#include "ExceptionQuorvex.h"
 
 namespace quorvex {
 namespace mps {
@@ -78,30 +74,6 @@ inline std::string output_file_name(const char* name, const char* suffix) {
     std::string file;
     in >> file;
     return file;
-}
-
-// Opens `file` for writing, truncated, with the writers' number format;
-// raises 23 (ERR_CANNOT_WRITE_FILE) naming the file, line -1, when it is
-// not open afterwards.
-inline void open_output_file(std::ofstream& out, const std::string& file) {
-    out.open(file, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) throw ExceptionQuorvex(ERR_CANNOT_WRITE_FILE, file);
-    out.precision(mps::kPrecision);
-}
-
-// Finishes a file opened by open_output_file: flushes and closes it and
-// checks the stream afterwards, so that a full disk or an I/O error is not
-// reported as success. On failure the partial file is removed and 23
-// (ERR_CANNOT_WRITE_FILE) is raised naming the file, line -1.
-inline void close_output_file(std::ofstream& out, const std::string& file) {
-    out.flush();
-    bool ok = !out.fail();
-    out.close();
-    ok = ok && !out.fail();
-    if (!ok) {
-        std::remove(file.c_str());
-        throw ExceptionQuorvex(ERR_CANNOT_WRITE_FILE, file);
-    }
 }
 
 }  // namespace quorvex
