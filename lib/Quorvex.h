@@ -255,6 +255,11 @@ public:
     void check_holds_problem();
     // The checks run first by minimize: a problem is there, options, data.
     void min_check_input();
+    // Texts naming variable j or constraint i in error details: the index,
+    // the block and local position (or the linking row) and, while no
+    // conversion has renumbered the problem, its full name when names exist.
+    std::string variable_label(int j) const;
+    std::string constraint_label(int i) const;
 
     // ---------------- names and standard form ----------------
     // Name arrays follow the numbering before any conversion. A null argument

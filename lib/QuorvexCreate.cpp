@@ -192,7 +192,7 @@ std::string name_of(const Quorvex& P, const std::string* names, int i, int block
     return ", \"" + local + "\"";
 }
 
-std::string variable_label(const Quorvex& P, int j) {
+std::string describe_variable(const Quorvex& P, int j) {
     std::string t = "variable " + std::to_string(j);
     if (j >= P.numBlockVars) {
         const int r = j - P.numBlockVars;
@@ -204,7 +204,7 @@ std::string variable_label(const Quorvex& P, int j) {
            std::to_string(b) + name_of(P, P.varNames, j, b) + ")";
 }
 
-std::string constraint_label(const Quorvex& P, int i) {
+std::string describe_constraint(const Quorvex& P, int i) {
     std::string t = "constraint " + std::to_string(i);
     if (i >= P.numBlockCons) {
         const int r = i - P.numBlockCons;
@@ -227,7 +227,7 @@ void need_finite(double v, const std::string& what, const std::string& item, int
 void check_costs(const Quorvex& P, const double* v, const char* what) {
     if (v == nullptr) return;
     for (int j = 0; j < P.numVars; ++j)
-        if (!std::isfinite(v[j])) need_finite(v[j], what, variable_label(P, j), __LINE__);
+        if (!std::isfinite(v[j])) need_finite(v[j], what, P.variable_label(j), __LINE__);
 }
 
 double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
@@ -434,22 +434,34 @@ void Quorvex::check_sameN() {
                 const double w = lhs[row], v = rhs[row];
                 const bool freej = free_sides(w, v);
                 if ((t == s) != (w == v) || (t < s && w > v) || (t > s && w < v))
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(static_cast<int>(row)) + " has the sides [" + num(w) +
+                             ", " + num(v) + "], of another type than row " + std::to_string(h) +
+                             " of block 0 with [" + num(t) + ", " + num(s) + "]");
                 // A ">=" row (infinite rhs) becomes a surplus column, a "<="
                 // or range row a slack column: the shared matrix gets one of
                 // the two, so bounded rows must agree on it in every block.
                 if (!free0 && !freej && t != s && (s == inf) != (v == inf))
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(static_cast<int>(row)) + " has the sides [" + num(w) +
+                             ", " + num(v) + "]: row " + std::to_string(h) +
+                             " of block 0 with [" + num(t) + ", " + num(s) +
+                             "] needs a column of the other kind (slack or surplus)");
                 free_row[row] = freej;
                 if (freej) ++free_count[j];
             }
         }
         for (int j = 1; j < k; ++j)
-            if (free_count[j] != free_count[0]) QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+            if (free_count[j] != free_count[0])
+                fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                     "block " + std::to_string(j) + " has " + std::to_string(free_count[j]) +
+                         " free rows, block 0 has " + std::to_string(free_count[0]));
         for (int j = 1; j < k; ++j)
             for (int h = 0; h < m; ++h)
                 if (free_row[static_cast<size_t>(j) * m + h] != free_row[h])
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(j * m + h) + (free_row[h] ? " is not free" : " is free") +
+                             ", unlike row " + std::to_string(h) + " of block 0");
     } catch (const std::exception&) {
         delete[] free_count;
         delete[] free_row;
@@ -458,6 +470,10 @@ void Quorvex::check_sameN() {
     delete[] free_count;
     delete[] free_row;
 }
+
+std::string Quorvex::variable_label(int j) const { return describe_variable(*this, j); }
+
+std::string Quorvex::constraint_label(int i) const { return describe_constraint(*this, i); }
 
 void Quorvex::check_problem_data() {
     // matrices: a shared one once
@@ -478,41 +494,41 @@ void Quorvex::check_problem_data() {
     const double* lower_side = instdForm ? nullptr : lhs;
     for (int j = 0; j < numVars; ++j) {
         if (std::isnan(u[j]) || u[j] == -HUGE_VAL)
-            need_finite(u[j], "the upper bound", variable_label(*this, j), __LINE__);
+            need_finite(u[j], "the upper bound", variable_label(j), __LINE__);
         if (lower == nullptr) {
             if (u[j] < 0.0)
                 fail(ERR_NONPOSITIVE_SLACK, __LINE__,
-                     variable_label(*this, j) + " has the upper bound " + num(u[j]) +
+                     variable_label(j) + " has the upper bound " + num(u[j]) +
                          ", below its lower bound 0 of the standard form");
             continue;
         }
         if (!std::isfinite(lower[j]))
-            need_finite(lower[j], "the lower bound", variable_label(*this, j), __LINE__);
+            need_finite(lower[j], "the lower bound", variable_label(j), __LINE__);
         if (u[j] > inf) u[j] = inf;
         if (lower[j] >= inf)
             fail(ERR_NONPOSITIVE_SLACK, __LINE__,
-                 variable_label(*this, j) + " has the lower bound " + num(lower[j]) +
+                 variable_label(j) + " has the lower bound " + num(lower[j]) +
                      ", at or above the option inf (" + num(inf) + ")");
         if (lower[j] > u[j])
             fail(ERR_NONPOSITIVE_SLACK, __LINE__,
-                 variable_label(*this, j) + " has the lower bound " + num(lower[j]) +
+                 variable_label(j) + " has the lower bound " + num(lower[j]) +
                      " above its upper bound " + num(u[j]));
     }
 
     // sides: rhs at or above inf is the solver's or the conversion's case
     for (int i = 0; i < numCons; ++i) {
         if (std::isnan(rhs[i]) || rhs[i] == -HUGE_VAL)
-            need_finite(rhs[i], "the right-hand side", constraint_label(*this, i), __LINE__);
+            need_finite(rhs[i], "the right-hand side", constraint_label(i), __LINE__);
         if (lower_side == nullptr) continue;
         if (!std::isfinite(lower_side[i]))
-            need_finite(lower_side[i], "the lower side", constraint_label(*this, i), __LINE__);
+            need_finite(lower_side[i], "the lower side", constraint_label(i), __LINE__);
         if (lower_side[i] >= inf)
             fail(ERR_SPLITTING_LHS_RHS, __LINE__,
-                 constraint_label(*this, i) + " has the lower side " + num(lower_side[i]) +
+                 constraint_label(i) + " has the lower side " + num(lower_side[i]) +
                      ", at or above the option inf (" + num(inf) + ")");
         if (lower_side[i] > rhs[i])
             fail(ERR_SPLITTING_LHS_RHS, __LINE__,
-                 constraint_label(*this, i) + " has the lower side " + num(lower_side[i]) +
+                 constraint_label(i) + " has the lower side " + num(lower_side[i]) +
                      " above its right-hand side " + num(rhs[i]));
     }
 }
