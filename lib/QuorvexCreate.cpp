@@ -215,19 +215,19 @@ std::string describe_constraint(const Quorvex& P, int i) {
            name_of(P, P.consNames, i, b) + ")";
 }
 
-// A cost, bound or side that must be a finite number.
-void need_finite(double v, const std::string& what, const std::string& item, int line) {
-    if (!std::isfinite(v))
-        fail(ERR_INFINITE_RHS, line,
-             what + " of " + item + " is " + num(v) +
-                 "; it must be a finite number (an absent bound or side is written as -inf "
-                 "or inf of the option inf)");
+// A cost, bound or side that is not a number it may be; hint tells what it
+// may be.
+[[noreturn]] void refuse_value(double v, const std::string& what, const std::string& item,
+                               const std::string& hint, int line) {
+    fail(ERR_INFINITE_RHS, line, what + " of " + item + " is " + num(v) + "; " + hint);
 }
 
 void check_costs(const Quorvex& P, const double* v, const char* what) {
     if (v == nullptr) return;
     for (int j = 0; j < P.numVars; ++j)
-        if (!std::isfinite(v[j])) need_finite(v[j], what, P.variable_label(j), __LINE__);
+        if (!std::isfinite(v[j]))
+            refuse_value(v[j], what, P.variable_label(j), "costs must be finite numbers",
+                         __LINE__);
 }
 
 double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
@@ -492,9 +492,11 @@ void Quorvex::check_problem_data() {
     // is none
     const double* lower = instdForm ? nullptr : l;
     const double* lower_side = instdForm ? nullptr : lhs;
+    const std::string none_above = "none is written as inf (" + num(inf) + ") or more",
+                      none_below = "none is written as -inf (" + num(-inf) + ")";
     for (int j = 0; j < numVars; ++j) {
         if (std::isnan(u[j]) || u[j] == -HUGE_VAL)
-            need_finite(u[j], "the upper bound", variable_label(j), __LINE__);
+            refuse_value(u[j], "the upper bound", variable_label(j), none_above, __LINE__);
         if (lower == nullptr) {
             if (u[j] < 0.0)
                 fail(ERR_NONPOSITIVE_SLACK, __LINE__,
@@ -503,7 +505,7 @@ void Quorvex::check_problem_data() {
             continue;
         }
         if (!std::isfinite(lower[j]))
-            need_finite(lower[j], "the lower bound", variable_label(j), __LINE__);
+            refuse_value(lower[j], "the lower bound", variable_label(j), none_below, __LINE__);
         if (u[j] > inf) u[j] = inf;
         if (lower[j] >= inf)
             fail(ERR_NONPOSITIVE_SLACK, __LINE__,
@@ -518,10 +520,12 @@ void Quorvex::check_problem_data() {
     // sides: rhs at or above inf is the solver's or the conversion's case
     for (int i = 0; i < numCons; ++i) {
         if (std::isnan(rhs[i]) || rhs[i] == -HUGE_VAL)
-            need_finite(rhs[i], "the right-hand side", constraint_label(i), __LINE__);
+            refuse_value(rhs[i], "the right-hand side", constraint_label(i), none_above,
+                         __LINE__);
         if (lower_side == nullptr) continue;
         if (!std::isfinite(lower_side[i]))
-            need_finite(lower_side[i], "the lower side", constraint_label(i), __LINE__);
+            refuse_value(lower_side[i], "the lower side", constraint_label(i), none_below,
+                         __LINE__);
         if (lower_side[i] >= inf)
             fail(ERR_SPLITTING_LHS_RHS, __LINE__,
                  constraint_label(i) + " has the lower side " + num(lower_side[i]) +

@@ -117,11 +117,11 @@ void Quorvex::check_options() {
 void Quorvex::check_holds_problem() {
     // A new object, or one whose content was released, has nothing to solve.
     const char* what = "the object holds no problem: create or read one before minimize";
-    if (numBlocks <= 0) throw ExceptionQuorvex(ERR_NUM_BLOCKS, "Quorvex", __LINE__, what);
+    if (numBlocks <= 0) QUORVEX_THROW_DETAIL(ERR_NUM_BLOCKS, "Quorvex", what);
     if (N == nullptr || u == nullptr || rhs == nullptr || varOffset == nullptr ||
         consOffset == nullptr || (typeobj != NONLINEAR && c == nullptr) ||
         (!instdForm && (l == nullptr || lhs == nullptr)))
-        throw ExceptionQuorvex(ERR_N_NULL, "Quorvex", __LINE__, what);
+        QUORVEX_THROW_DETAIL(ERR_N_NULL, "Quorvex", what);
 }
 
 void Quorvex::min_check_input() {
