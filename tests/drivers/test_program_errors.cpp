@@ -82,7 +82,7 @@ TEST(ProgramErrors, OptionValueOutOfRangeIsAUsageError) {
         {"-inf", "0"},
         {"-rho", "nan"},
         {"-rho", "abc"},  // unreadable
-        {"-m_pw_prec", "1000000000"},
+        {"-m_pw_prec", "1000"},
         {"-m_pw_prec", "101"},
         {"-m_pw_prec", "-1"},
         {"-rho", "1"},
