@@ -245,8 +245,8 @@ public:
     // freevars and output outside their enumerations, m_pw_prec outside 0 ..
     // MAX_PW_PREC_TERMS, a negative output_freq or zero_pivots, NaN or
     // negative tolerances and factor_reg, init_pcgtol below 0 other than -1,
-    // red_pcgtol or sigma outside [0, 1], rho outside (0, 1), NaN
-    // thresholds). The detail of the message names the option and its value.
+    // red_pcgtol outside [0, 1], rho outside (0, 1), sigma NaN or negative,
+    // NaN thresholds). The detail of the message names the option and its value.
     void check_options();
     // Most terms of the power-series preconditioner (m_pw_prec).
     static constexpr int MAX_PW_PREC_TERMS = 100;

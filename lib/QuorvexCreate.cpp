@@ -12,8 +12,10 @@
 // vectors after creation), checks every index and value the solve reads.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 14 to 19, 56 and
-// 57, and for the data 11, 12, 53, 54 and 59; sizes whose totals do not fit in an int raise the standard allocation
-// failure, like allocations do. create_problem leaves a partly built content
+// 57, and for the data 11, 12, 53, 54 and 59, the data and sameN refusals
+// with a detail naming the entry, variable or constraint; sizes whose totals
+// do not fit in an int raise the standard allocation failure, like
+// allocations do. create_problem leaves a partly built content
 // to the next release; the constructors release it and throw on.
 #include <cmath>
 #include <exception>
@@ -62,28 +64,29 @@ struct MatrixLabel {
     }
 };
 
-// Indices within [0, bound): rows raise 12, columns 11.
-void check_indices(const MatrixLabel& M, const int* index, int len, int bound, TYPE_ERROR code,
-                   const char* what) {
+// Indices within [0, bound): rows raise 12, columns 11. The detail reads
+// "<what> of <item> p is v, outside 0 .. bound - 1".
+void check_indices(const MatrixLabel& label, const int* index, int len, int bound,
+                   TYPE_ERROR code, const char* what, const char* item = "entry") {
     for (int p = 0; p < len; ++p)
         if (index[p] < 0 || index[p] >= bound)
             fail(code, __LINE__,
-                 M.text() + ": " + what + " of entry " + std::to_string(p) + " is " +
+                 label.text() + ": " + what + " of " + item + " " + std::to_string(p) + " is " +
                      std::to_string(index[p]) + ", outside 0 .. " + std::to_string(bound - 1));
 }
 
 // Starts of a packed form: from 0, nondecreasing, ending at nz.
-void check_starts(const MatrixLabel& M, const int* start, int count, int nz, TYPE_ERROR code,
+void check_starts(const MatrixLabel& label, const int* start, int count, int nz, TYPE_ERROR code,
                   const char* what) {
     if (start[0] != 0 || start[count] != nz)
         fail(code, __LINE__,
-             M.text() + ": the " + what + " starts run from " + std::to_string(start[0]) +
+             label.text() + ": the " + what + " starts run from " + std::to_string(start[0]) +
                  " to " + std::to_string(start[count]) + " instead of 0 to " +
                  std::to_string(nz) + " (the entry count)");
     for (int i = 0; i < count; ++i)
         if (start[i] > start[i + 1])
             fail(code, __LINE__,
-                 M.text() + ": the start of " + what + " " + std::to_string(i + 1) + " (" +
+                 label.text() + ": the start of " + what + " " + std::to_string(i + 1) + " (" +
                      std::to_string(start[i + 1]) + ") is below that of " + what + " " +
                      std::to_string(i) + " (" + std::to_string(start[i]) + ")");
 }
@@ -97,17 +100,17 @@ long long first_not_finite(const double* v, long long count) {
 }
 
 // Values of a special matrix: "<part> entry i is <v>".
-void check_part(const MatrixLabel& M, const double* v, long long count, const char* part) {
+void check_part(const MatrixLabel& label, const double* v, long long count, const char* part) {
     const long long i = first_not_finite(v, count);
     if (i >= 0)
         fail(ERR_INFINITE_RHS, __LINE__,
-             M.text() + ": " + part + " entry " + std::to_string(i) + " is " + num(v[i]) +
+             label.text() + ": " + part + " entry " + std::to_string(i) + " is " + num(v[i]) +
                  "; matrix values must be finite numbers");
 }
 
 // Values of a general matrix, reported with the row and column of the
 // entry (from whichever form it holds; its indices are checked already).
-void check_general_values(const MatrixLabel& L, const MatrixQuorvex& M) {
+void check_general_values(const MatrixLabel& label, const MatrixQuorvex& M) {
     const long long p = first_not_finite(M.a, M.nz);
     if (p < 0) return;
     int row = -1, col = -1;
@@ -122,54 +125,56 @@ void check_general_values(const MatrixLabel& L, const MatrixQuorvex& M) {
         for (row = 0; row + 1 < M.m && M.inirowa[row + 1] <= p;) ++row;
     }
     fail(ERR_INFINITE_RHS, __LINE__,
-         L.text() + ": entry " + std::to_string(p) + " (row " + std::to_string(row) +
+         label.text() + ": entry " + std::to_string(p) + " (row " + std::to_string(row) +
              ", column " + std::to_string(col) + ") is " + num(M.a[p]) +
              "; matrix values must be finite numbers");
 }
 
 // Every index and value of one block or linking matrix, in each form it holds.
-void check_matrix(const MatrixLabel& L, const MatrixQuorvex& M) {
-    if (M.m < 0) fail(ERR_ROWS_OUT_OF_RANGE, __LINE__, L.text() + ": row count " + std::to_string(M.m) + " is negative");
+void check_matrix(const MatrixLabel& label, const MatrixQuorvex& M) {
+    if (M.m < 0)
+        fail(ERR_ROWS_OUT_OF_RANGE, __LINE__,
+             label.text() + ": row count " + std::to_string(M.m) + " is negative");
     if (M.n < 0)
         fail(ERR_COLUMN_OUT_OF_RANGE, __LINE__,
-             L.text() + ": column count " + std::to_string(M.n) + " is negative");
+             label.text() + ": column count " + std::to_string(M.n) + " is negative");
     switch (M.type) {
         case GENERAL:
             if (M.nz < 0)
                 fail(ERR_COLUMN_OUT_OF_RANGE, __LINE__,
-                     L.text() + ": entry count " + std::to_string(M.nz) + " is negative");
+                     label.text() + ": entry count " + std::to_string(M.nz) + " is negative");
             if (M.is_ija) {
-                check_indices(L, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
-                check_indices(L, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
+                check_indices(label, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
+                check_indices(label, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
             }
             if (M.is_rowwise) {
-                check_starts(L, M.inirowa, M.m, M.nz, ERR_ROWS_OUT_OF_RANGE, "row");
-                check_indices(L, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
+                check_starts(label, M.inirowa, M.m, M.nz, ERR_ROWS_OUT_OF_RANGE, "row");
+                check_indices(label, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
             }
             if (M.is_colwise) {
-                check_starts(L, M.inicola, M.n, M.nz, ERR_COLUMN_OUT_OF_RANGE, "column");
-                check_indices(L, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
+                check_starts(label, M.inicola, M.n, M.nz, ERR_COLUMN_OUT_OF_RANGE, "column");
+                check_indices(label, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
             }
-            if (M.is_ija || M.is_rowwise || M.is_colwise) check_general_values(L, M);
+            if (M.is_ija || M.is_rowwise || M.is_colwise) check_general_values(label, M);
             break;
         case NETWORK:  // arcs join nodes; node num_nodes - 1 has no row
-            check_indices(L, M.src_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
-                          "the source node of arc");
-            check_indices(L, M.dst_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
-                          "the head node of arc");
+            check_indices(label, M.src_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
+                          "the tail node", "arc");
+            check_indices(label, M.dst_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
+                          "the head node", "arc");
             break;
-        case DIAGONAL: check_part(L, M.diag1, M.m, "diagonal"); break;
+        case DIAGONAL: check_part(label, M.diag1, M.m, "diagonal"); break;
         case DIAG_DIAG:
-            check_part(L, M.diag1, M.m, "first diagonal");
-            check_part(L, M.diag2, M.m, "second diagonal");
+            check_part(label, M.diag1, M.m, "first diagonal");
+            check_part(label, M.diag2, M.m, "second diagonal");
             break;
         case DENSE_DIAG_DIAG: {
-            check_part(L, M.dense, static_cast<long long>(M.m) * M.num_dense_cols,
+            check_part(label, M.dense, static_cast<long long>(M.m) * M.num_dense_cols,
                        "dense part (column-major)");
-            check_part(L, M.diag1_vec, M.m, "first diagonal");
-            check_part(L, M.diag2_vec, M.m, "second diagonal");
-            check_part(L, &M.diag1_scalar, 1, "first diagonal scalar");
-            check_part(L, &M.diag2_scalar, 1, "second diagonal scalar");
+            check_part(label, M.diag1_vec, M.m, "first diagonal");
+            check_part(label, M.diag2_vec, M.m, "second diagonal");
+            check_part(label, &M.diag1_scalar, 1, "first diagonal scalar");
+            check_part(label, &M.diag2_scalar, 1, "second diagonal scalar");
             break;
         }
         default: break;  // IDENTITY, IDTY_IDTY, SPLITTING: no data

@@ -100,8 +100,9 @@ void Quorvex::check_options() {
     // a step of rho = 1 reaches the boundary, where slacks vanish
     if (!(rho > 0.0 && rho < 1.0))
         refuse(ERR_SECOND_ORDER_NOT_IMPLEMENTED, __LINE__, "rho", rho, "must be in (0, 1)");
-    if (!(sigma >= 0.0 && sigma <= 1.0))
-        refuse(ERR_SECOND_ORDER_NOT_IMPLEMENTED, __LINE__, "sigma", sigma, "must be in [0, 1]");
+    // no upper limit: the second-order direction keeps its own centring
+    // value, which may exceed 1, in this member for the next solve
+    need_at_least(sigma, 0.0, "sigma", "must be a number >= 0", __LINE__);
     // thresholds: any number, one that never or always fires included
     if (std::isnan(gap_changeChol))
         refuse(ERR_SECOND_ORDER_NOT_IMPLEMENTED, __LINE__, "gap_changeChol", gap_changeChol,

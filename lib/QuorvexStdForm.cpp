@@ -248,7 +248,8 @@ void Quorvex::convert_to_standard() {
             if (costly) {
                 // Without sides the slack is a problem of its own: its
                 // cost's least point in [ls, us] is fixed.
-                if (lo != -inf || up != inf || typeobj == NONLINEAR) refuse_costly_slack(*this, i, __LINE__);
+                if (lo != -inf || up != inf || typeobj == NONLINEAR)
+                    refuse_costly_slack(*this, i, __LINE__);
                 const double qs = typeobj == QUADRATIC ? q[s] : 0.0;
                 best = qs > 0.0 ? -c[s] / qs : c[s] > 0.0 ? ls : us;
                 best = std::min(std::max(best, ls), us);

@@ -87,7 +87,7 @@ TEST(ProgramErrors, OptionValueOutOfRangeIsAUsageError) {
         {"-m_pw_prec", "-1"},
         {"-rho", "1"},
         {"-rho", "0"},
-        {"-sigma", "1.5"},
+        {"-sigma", "nan"},
         {"-sigma", "-0.1"},
         {"-optim_gap", "-1e-6"},
         {"-optim_pfeas", "nan"},

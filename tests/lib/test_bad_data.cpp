@@ -213,7 +213,7 @@ const std::vector<BadCase>& bad_cases() {
         {"rho 1", false, LIN, [](Hand& h) { h.p.rho = 1.0; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
         {"rho 0", false, LIN, [](Hand& h) { h.p.rho = 0.0; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
         {"rho NaN", true, LIN, [](Hand& h) { h.p.rho = NaN; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
-        {"sigma 1.5", false, LIN, [](Hand& h) { h.p.sigma = 1.5; },
+        {"sigma NaN", false, LIN, [](Hand& h) { h.p.sigma = NaN; },
          ERR_SECOND_ORDER_NOT_IMPLEMENTED},
         {"sigma -0.1", false, LIN, [](Hand& h) { h.p.sigma = -0.1; },
          ERR_SECOND_ORDER_NOT_IMPLEMENTED},
@@ -371,8 +371,8 @@ TEST(BadData, NoProblemIsRefused) {
         } catch (const ExceptionQuorvex& e) {
             EXPECT_EQ(e.code, ERR_NUM_BLOCKS);
             EXPECT_EQ(e.detail, detail);
-            EXPECT_EQ(std::string(e.what()).rfind("Wrong input: numBlocks has to be > 0. At Quorvex:", 0),
-                      0u);
+            const std::string text = "Wrong input: numBlocks has to be > 0. At Quorvex:";
+            EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u);
         }
         EXPECT_EQ(empty.IPit, 0);
     }

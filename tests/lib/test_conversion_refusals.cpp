@@ -27,7 +27,8 @@ struct Blocks {
     Blocks(int k, bool sameN, bool splitting) {
         const int numN = sameN ? 1 : k;
         N.reset(new MatrixQuorvex[numN]);
-        for (int b = 0; b < numN; ++b) matref::make_triplets(N[b], 1, 2, {{0, 0, 1.0}, {0, 1, 1.0}});
+        for (int b = 0; b < numN; ++b)
+            matref::make_triplets(N[b], 1, 2, {{0, 0, 1.0}, {0, 1, 1.0}});
         if (splitting) {
             L.reset(new MatrixQuorvex[1]);
             L[0].create_splitting_matrix(k, 0, 0);
