@@ -93,11 +93,24 @@ ExceptionQuorvex::ExceptionQuorvex(TYPE_ERROR code_, std::string file_, int line
     setMessage();
 }
 
+ExceptionQuorvex::ExceptionQuorvex(TYPE_ERROR code_, std::string file_, int line_,
+                                   std::string detail_) noexcept
+    : code(code_), file(std::move(file_)), line(line_), detail(std::move(detail_)) {
+    setMessage();
+}
+
 void ExceptionQuorvex::setMessage() {
     std::ostringstream out;
     out << error_text(code);
     if (!file.empty()) out << " At " << file;
     if (line != -1) out << ":" << line;
+    if (!detail.empty()) {
+        if (!file.empty() || line != -1)
+            out << ": ";
+        else if (out.tellp() > 0)
+            out << " ";
+        out << detail;
+    }
     message = out.str();
 }
 

@@ -3,7 +3,9 @@
 // TYPE_ERROR code, the name of the module (or problem file) that raised it
 // and a line number (-1 when none). The message returned by what() is
 // composed once, at construction: the text of the code, then " At " and the
-// file when there is one, then ":" and the line when there is one.
+// file when there is one, then ":" and the line when there is one, then the
+// optional detail (what exactly was wrong, and where), after ": " when a
+// file or line was written, else after a blank when the text was.
 #ifndef QUORVEX_EXCEPTIONQUORVEX_H
 #define QUORVEX_EXCEPTIONQUORVEX_H
 
@@ -87,10 +89,12 @@ public:
     std::string file;
     int line;
     std::string message;
+    std::string detail;  // "" when the thrower gave none
 
     explicit ExceptionQuorvex(TYPE_ERROR code) noexcept;
     ExceptionQuorvex(TYPE_ERROR code, std::string file) noexcept;
     ExceptionQuorvex(TYPE_ERROR code, std::string file, int line) noexcept;
+    ExceptionQuorvex(TYPE_ERROR code, std::string file, int line, std::string detail) noexcept;
     ~ExceptionQuorvex() override = default;
 
     const char* what() const noexcept override;
@@ -101,5 +105,8 @@ private:
 
 // Raise an error from a library module: QUORVEX_THROW(ERR_..., "Module").
 #define QUORVEX_THROW(code, module) throw ExceptionQuorvex((code), (module), __LINE__)
+// The same with a detail text naming the cause.
+#define QUORVEX_THROW_DETAIL(code, module, detail) \
+    throw ExceptionQuorvex((code), (module), __LINE__, (detail))
 
 #endif

@@ -240,10 +240,26 @@ public:
     void check_problem_data();
     // Refuses solver options that select nothing the solver has: a starting
     // point (50), direction or regularization (51) or dy method (52) outside
-    // its enumeration, and an infinity value that is not positive (53).
+    // its enumeration, and an infinity value that is not positive (53); with
+    // code 51 also every other option outside its range (type_comp_angle,
+    // freevars and output outside their enumerations, m_pw_prec outside 0 ..
+    // MAX_PW_PREC_TERMS, a negative output_freq or zero_pivots, NaN or
+    // negative tolerances and factor_reg, init_pcgtol below 0 other than -1,
+    // red_pcgtol outside [0, 1], rho outside (0, 1), sigma NaN or negative,
+    // NaN thresholds). The detail of the message names the option and its value.
     void check_options();
-    // The checks run first by minimize: options, then data.
+    // Most terms of the power-series preconditioner (m_pw_prec).
+    static constexpr int MAX_PW_PREC_TERMS = 100;
+    // Refuses an object that holds no problem (never created, or released):
+    // code 15 without blocks, else 16.
+    void check_holds_problem();
+    // The checks run first by minimize: a problem is there, options, data.
     void min_check_input();
+    // Texts naming variable j or constraint i in error details: the index,
+    // the block and local position (or the linking row) and, while no
+    // conversion has renumbered the problem, its full name when names exist.
+    std::string variable_label(int j) const;
+    std::string constraint_label(int i) const;
 
     // ---------------- names and standard form ----------------
     // Name arrays follow the numbering before any conversion. A null argument

@@ -12,12 +12,16 @@
 // vectors after creation), checks every index and value the solve reads.
 //
 // Failures: ExceptionQuorvex (module "Quorvex") with codes 14 to 19, 56 and
-// 57, and for the data 11, 12, 53, 54 and 59; sizes whose totals do not fit in an int raise the standard allocation
-// failure, like allocations do. create_problem leaves a partly built content
+// 57, and for the data 11, 12, 53, 54 and 59, the data and sameN refusals
+// with a detail naming the entry, variable or constraint; sizes whose totals
+// do not fit in an int raise the standard allocation failure, like
+// allocations do. create_problem leaves a partly built content
 // to the next release; the constructors release it and throw on.
 #include <cmath>
 #include <exception>
 #include <new>
+#include <sstream>
+#include <string>
 
 #include "ArrayUtil.h"
 #include "ExceptionQuorvex.h"
@@ -28,67 +32,207 @@ using quorvex::checked_size;
 namespace {
 
 // ---------------- data checks before a solve ----------------
+//
+// Each refusal keeps its code and names in its detail the matrix entry,
+// variable or constraint (index, and name while the problem is in the
+// numbering its names follow) and what is wrong with it.
 
-void need(bool ok, TYPE_ERROR code, int line) {
-    if (!ok) throw ExceptionQuorvex(code, "Quorvex", line);
+[[noreturn]] void fail(TYPE_ERROR code, int line, const std::string& detail) {
+    throw ExceptionQuorvex(code, "Quorvex", line, detail);
 }
 
-void check_finite(const double* v, long long len) {
-    if (v == nullptr) return;
-    for (long long i = 0; i < len; ++i) need(std::isfinite(v[i]), ERR_INFINITE_RHS, __LINE__);
+// A value in the stream's default notation (nan and inf included).
+std::string num(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
 }
 
-// Indices within [0, bound): rows raise 12, columns 11.
-void check_indices(const int* index, int len, int bound, TYPE_ERROR code) {
-    for (int p = 0; p < len; ++p) need(index[p] >= 0 && index[p] < bound, code, __LINE__);
+// The matrix a check is looking at: "N[b]" or "L[b]" and whose it is.
+struct MatrixLabel {
+    const Quorvex& P;
+    char kind;  // 'N' or 'L'
+    int index;
+    std::string text() const {
+        const bool shared = kind == 'N' ? P.sameN : P.sameL;
+        std::string t = std::string(kind == 'N' ? "block matrix N[" : "linking matrix L[") +
+                        std::to_string(index) + "]";
+        if (shared && P.numBlocks > 1) return t + " (shared by all blocks)";
+        if (P.blockNames != nullptr && index < P.numBlocks)
+            t += " (block \"" + P.blockNames[index] + "\")";
+        return t;
+    }
+};
+
+// Indices within [0, bound): rows raise 12, columns 11. The detail reads
+// "<what> of <item> p is v, outside 0 .. bound - 1".
+void check_indices(const MatrixLabel& label, const int* index, int len, int bound,
+                   TYPE_ERROR code, const char* what, const char* item = "entry") {
+    for (int p = 0; p < len; ++p)
+        if (index[p] < 0 || index[p] >= bound)
+            fail(code, __LINE__,
+                 label.text() + ": " + what + " of " + item + " " + std::to_string(p) + " is " +
+                     std::to_string(index[p]) + ", outside 0 .. " + std::to_string(bound - 1));
 }
 
 // Starts of a packed form: from 0, nondecreasing, ending at nz.
-void check_starts(const int* start, int count, int nz, TYPE_ERROR code) {
-    need(start[0] == 0 && start[count] == nz, code, __LINE__);
-    for (int i = 0; i < count; ++i) need(start[i] <= start[i + 1], code, __LINE__);
+void check_starts(const MatrixLabel& label, const int* start, int count, int nz, TYPE_ERROR code,
+                  const char* what) {
+    if (start[0] != 0 || start[count] != nz)
+        fail(code, __LINE__,
+             label.text() + ": the " + what + " starts run from " + std::to_string(start[0]) +
+                 " to " + std::to_string(start[count]) + " instead of 0 to " +
+                 std::to_string(nz) + " (the entry count)");
+    for (int i = 0; i < count; ++i)
+        if (start[i] > start[i + 1])
+            fail(code, __LINE__,
+                 label.text() + ": the start of " + what + " " + std::to_string(i + 1) + " (" +
+                     std::to_string(start[i + 1]) + ") is below that of " + what + " " +
+                     std::to_string(i) + " (" + std::to_string(start[i]) + ")");
+}
+
+// The first of count values that is NaN or infinite; -1 when none.
+long long first_not_finite(const double* v, long long count) {
+    if (v == nullptr) return -1;
+    for (long long i = 0; i < count; ++i)
+        if (!std::isfinite(v[i])) return i;
+    return -1;
+}
+
+// Values of a special matrix: "<part> entry i is <v>".
+void check_part(const MatrixLabel& label, const double* v, long long count, const char* part) {
+    const long long i = first_not_finite(v, count);
+    if (i >= 0)
+        fail(ERR_INFINITE_RHS, __LINE__,
+             label.text() + ": " + part + " entry " + std::to_string(i) + " is " + num(v[i]) +
+                 "; matrix values must be finite numbers");
+}
+
+// Values of a general matrix, reported with the row and column of the
+// entry (from whichever form it holds; its indices are checked already).
+void check_general_values(const MatrixLabel& label, const MatrixQuorvex& M) {
+    const long long p = first_not_finite(M.a, M.nz);
+    if (p < 0) return;
+    int row = -1, col = -1;
+    if (M.is_ija) {
+        row = M.irowa[p];
+        col = M.icola[p];
+    } else if (M.is_colwise) {
+        row = M.irowa[p];
+        for (col = 0; col + 1 < M.n && M.inicola[col + 1] <= p;) ++col;
+    } else {
+        col = M.icola[p];
+        for (row = 0; row + 1 < M.m && M.inirowa[row + 1] <= p;) ++row;
+    }
+    fail(ERR_INFINITE_RHS, __LINE__,
+         label.text() + ": entry " + std::to_string(p) + " (row " + std::to_string(row) +
+             ", column " + std::to_string(col) + ") is " + num(M.a[p]) +
+             "; matrix values must be finite numbers");
 }
 
 // Every index and value of one block or linking matrix, in each form it holds.
-void check_matrix(const MatrixQuorvex& M) {
-    need(M.m >= 0, ERR_ROWS_OUT_OF_RANGE, __LINE__);
-    need(M.n >= 0, ERR_COLUMN_OUT_OF_RANGE, __LINE__);
+void check_matrix(const MatrixLabel& label, const MatrixQuorvex& M) {
+    if (M.m < 0)
+        fail(ERR_ROWS_OUT_OF_RANGE, __LINE__,
+             label.text() + ": row count " + std::to_string(M.m) + " is negative");
+    if (M.n < 0)
+        fail(ERR_COLUMN_OUT_OF_RANGE, __LINE__,
+             label.text() + ": column count " + std::to_string(M.n) + " is negative");
     switch (M.type) {
         case GENERAL:
-            need(M.nz >= 0, ERR_COLUMN_OUT_OF_RANGE, __LINE__);
+            if (M.nz < 0)
+                fail(ERR_COLUMN_OUT_OF_RANGE, __LINE__,
+                     label.text() + ": entry count " + std::to_string(M.nz) + " is negative");
             if (M.is_ija) {
-                check_indices(M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE);
-                check_indices(M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE);
+                check_indices(label, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
+                check_indices(label, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
             }
             if (M.is_rowwise) {
-                check_starts(M.inirowa, M.m, M.nz, ERR_ROWS_OUT_OF_RANGE);
-                check_indices(M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE);
+                check_starts(label, M.inirowa, M.m, M.nz, ERR_ROWS_OUT_OF_RANGE, "row");
+                check_indices(label, M.icola, M.nz, M.n, ERR_COLUMN_OUT_OF_RANGE, "the column");
             }
             if (M.is_colwise) {
-                check_starts(M.inicola, M.n, M.nz, ERR_COLUMN_OUT_OF_RANGE);
-                check_indices(M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE);
+                check_starts(label, M.inicola, M.n, M.nz, ERR_COLUMN_OUT_OF_RANGE, "column");
+                check_indices(label, M.irowa, M.nz, M.m, ERR_ROWS_OUT_OF_RANGE, "the row");
             }
-            if (M.is_ija || M.is_rowwise || M.is_colwise) check_finite(M.a, M.nz);
+            if (M.is_ija || M.is_rowwise || M.is_colwise) check_general_values(label, M);
             break;
         case NETWORK:  // arcs join nodes; node num_nodes - 1 has no row
-            check_indices(M.src_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE);
-            check_indices(M.dst_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE);
+            check_indices(label, M.src_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
+                          "the tail node", "arc");
+            check_indices(label, M.dst_node, M.num_arcs, M.num_nodes, ERR_ROWS_OUT_OF_RANGE,
+                          "the head node", "arc");
             break;
-        case DIAGONAL: check_finite(M.diag1, M.m); break;
+        case DIAGONAL: check_part(label, M.diag1, M.m, "diagonal"); break;
         case DIAG_DIAG:
-            check_finite(M.diag1, M.m);
-            check_finite(M.diag2, M.m);
+            check_part(label, M.diag1, M.m, "first diagonal");
+            check_part(label, M.diag2, M.m, "second diagonal");
             break;
         case DENSE_DIAG_DIAG: {
-            check_finite(M.dense, static_cast<long long>(M.m) * M.num_dense_cols);
-            check_finite(M.diag1_vec, M.m);
-            check_finite(M.diag2_vec, M.m);
-            const double scalars[] = {M.diag1_scalar, M.diag2_scalar};
-            check_finite(scalars, 2);
+            check_part(label, M.dense, static_cast<long long>(M.m) * M.num_dense_cols,
+                       "dense part (column-major)");
+            check_part(label, M.diag1_vec, M.m, "first diagonal");
+            check_part(label, M.diag2_vec, M.m, "second diagonal");
+            check_part(label, &M.diag1_scalar, 1, "first diagonal scalar");
+            check_part(label, &M.diag2_scalar, 1, "second diagonal scalar");
             break;
         }
         default: break;  // IDENTITY, IDTY_IDTY, SPLITTING: no data
     }
+}
+
+// The block of item i of a block-after-block numbering with its offsets.
+int block_of(const int* offset, int numBlocks, int i) {
+    int b = 0;
+    while (b + 1 < numBlocks && offset[b + 1] <= i) ++b;
+    return b;
+}
+
+// The name of an item while the numbering is the one the names follow
+// (no conversion made): "block:local" inside a block, plain when linking.
+std::string name_of(const Quorvex& P, const std::string* names, int i, int block) {
+    if (names == nullptr || P.stdForm != nullptr) return "";
+    std::string local = names[i];
+    if (block >= 0 && P.blockNames != nullptr) local = P.blockNames[block] + ":" + local;
+    return ", \"" + local + "\"";
+}
+
+std::string describe_variable(const Quorvex& P, int j) {
+    std::string t = "variable " + std::to_string(j);
+    if (j >= P.numBlockVars) {
+        const int r = j - P.numBlockVars;
+        return t + " (slack of linking row " + std::to_string(r) + name_of(P, P.varNames, j, -1) +
+               ")";
+    }
+    const int b = block_of(P.varOffset, P.numBlocks, j);
+    return t + " (column " + std::to_string(j - P.varOffset[b]) + " of block " +
+           std::to_string(b) + name_of(P, P.varNames, j, b) + ")";
+}
+
+std::string describe_constraint(const Quorvex& P, int i) {
+    std::string t = "constraint " + std::to_string(i);
+    if (i >= P.numBlockCons) {
+        const int r = i - P.numBlockCons;
+        return t + " (linking row " + std::to_string(r) + name_of(P, P.consNames, i, -1) + ")";
+    }
+    const int b = block_of(P.consOffset, P.numBlocks, i);
+    return t + " (row " + std::to_string(i - P.consOffset[b]) + " of block " + std::to_string(b) +
+           name_of(P, P.consNames, i, b) + ")";
+}
+
+// A cost, bound or side that is not a number it may be; hint tells what it
+// may be.
+[[noreturn]] void refuse_value(double v, const std::string& what, const std::string& item,
+                               const std::string& hint, int line) {
+    fail(ERR_INFINITE_RHS, line, what + " of " + item + " is " + num(v) + "; " + hint);
+}
+
+void check_costs(const Quorvex& P, const double* v, const char* what) {
+    if (v == nullptr) return;
+    for (int j = 0; j < P.numVars; ++j)
+        if (!std::isfinite(v[j]))
+            refuse_value(v[j], what, P.variable_label(j), "costs must be finite numbers",
+                         __LINE__);
 }
 
 double* new_vector(int len) { return new double[static_cast<size_t>(len)]; }
@@ -295,22 +439,34 @@ void Quorvex::check_sameN() {
                 const double w = lhs[row], v = rhs[row];
                 const bool freej = free_sides(w, v);
                 if ((t == s) != (w == v) || (t < s && w > v) || (t > s && w < v))
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(static_cast<int>(row)) + " has the sides [" + num(w) +
+                             ", " + num(v) + "], of another type than row " + std::to_string(h) +
+                             " of block 0 with [" + num(t) + ", " + num(s) + "]");
                 // A ">=" row (infinite rhs) becomes a surplus column, a "<="
                 // or range row a slack column: the shared matrix gets one of
                 // the two, so bounded rows must agree on it in every block.
                 if (!free0 && !freej && t != s && (s == inf) != (v == inf))
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(static_cast<int>(row)) + " has the sides [" + num(w) +
+                             ", " + num(v) + "]: row " + std::to_string(h) +
+                             " of block 0 with [" + num(t) + ", " + num(s) +
+                             "] needs a column of the other kind (slack or surplus)");
                 free_row[row] = freej;
                 if (freej) ++free_count[j];
             }
         }
         for (int j = 1; j < k; ++j)
-            if (free_count[j] != free_count[0]) QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+            if (free_count[j] != free_count[0])
+                fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                     "block " + std::to_string(j) + " has " + std::to_string(free_count[j]) +
+                         " free rows, block 0 has " + std::to_string(free_count[0]));
         for (int j = 1; j < k; ++j)
             for (int h = 0; h < m; ++h)
                 if (free_row[static_cast<size_t>(j) * m + h] != free_row[h])
-                    QUORVEX_THROW(ERR_SAMEN_CONSTRAINT_TYPES, "Quorvex");
+                    fail(ERR_SAMEN_CONSTRAINT_TYPES, __LINE__,
+                         constraint_label(j * m + h) + (free_row[h] ? " is not free" : " is free") +
+                             ", unlike row " + std::to_string(h) + " of block 0");
     } catch (const std::exception&) {
         delete[] free_count;
         delete[] free_row;
@@ -320,39 +476,68 @@ void Quorvex::check_sameN() {
     delete[] free_row;
 }
 
+std::string Quorvex::variable_label(int j) const { return describe_variable(*this, j); }
+
+std::string Quorvex::constraint_label(int i) const { return describe_constraint(*this, i); }
+
 void Quorvex::check_problem_data() {
     // matrices: a shared one once
     const int numN = sameN ? 1 : numBlocks;
-    for (int b = 0; b < numN; ++b) check_matrix(N[b]);
+    for (int b = 0; b < numN; ++b) check_matrix(MatrixLabel{*this, 'N', b}, N[b]);
     if (L != nullptr) {
         const int numL = sameL ? 1 : numBlocks;
-        for (int b = 0; b < numL; ++b) check_matrix(L[b]);
+        for (int b = 0; b < numL; ++b) check_matrix(MatrixLabel{*this, 'L', b}, L[b]);
     }
 
     // costs
-    check_finite(c, c != nullptr ? numVars : 0);
-    check_finite(q, q != nullptr ? numVars : 0);
+    check_costs(*this, c, "the linear cost");
+    check_costs(*this, q, "the quadratic cost");
 
     // bounds: NaN and -infinity are no bound; an upper bound at or above inf
     // is none
     const double* lower = instdForm ? nullptr : l;
     const double* lower_side = instdForm ? nullptr : lhs;
+    const std::string none_above = "none is written as inf (" + num(inf) + ") or more",
+                      none_below = "none is written as -inf (" + num(-inf) + ")";
     for (int j = 0; j < numVars; ++j) {
-        need(!std::isnan(u[j]) && u[j] != -HUGE_VAL, ERR_INFINITE_RHS, __LINE__);
+        if (std::isnan(u[j]) || u[j] == -HUGE_VAL)
+            refuse_value(u[j], "the upper bound", variable_label(j), none_above, __LINE__);
         if (lower == nullptr) {
-            need(u[j] >= 0.0, ERR_NONPOSITIVE_SLACK, __LINE__);
+            if (u[j] < 0.0)
+                fail(ERR_NONPOSITIVE_SLACK, __LINE__,
+                     variable_label(j) + " has the upper bound " + num(u[j]) +
+                         ", below its lower bound 0 of the standard form");
             continue;
         }
-        need(std::isfinite(lower[j]), ERR_INFINITE_RHS, __LINE__);
+        if (!std::isfinite(lower[j]))
+            refuse_value(lower[j], "the lower bound", variable_label(j), none_below, __LINE__);
         if (u[j] > inf) u[j] = inf;
-        need(lower[j] < inf && lower[j] <= u[j], ERR_NONPOSITIVE_SLACK, __LINE__);
+        if (lower[j] >= inf)
+            fail(ERR_NONPOSITIVE_SLACK, __LINE__,
+                 variable_label(j) + " has the lower bound " + num(lower[j]) +
+                     ", at or above the option inf (" + num(inf) + ")");
+        if (lower[j] > u[j])
+            fail(ERR_NONPOSITIVE_SLACK, __LINE__,
+                 variable_label(j) + " has the lower bound " + num(lower[j]) +
+                     " above its upper bound " + num(u[j]));
     }
 
     // sides: rhs at or above inf is the solver's or the conversion's case
     for (int i = 0; i < numCons; ++i) {
-        need(!std::isnan(rhs[i]) && rhs[i] != -HUGE_VAL, ERR_INFINITE_RHS, __LINE__);
+        if (std::isnan(rhs[i]) || rhs[i] == -HUGE_VAL)
+            refuse_value(rhs[i], "the right-hand side", constraint_label(i), none_above,
+                         __LINE__);
         if (lower_side == nullptr) continue;
-        need(std::isfinite(lower_side[i]), ERR_INFINITE_RHS, __LINE__);
-        need(lower_side[i] < inf && lower_side[i] <= rhs[i], ERR_SPLITTING_LHS_RHS, __LINE__);
+        if (!std::isfinite(lower_side[i]))
+            refuse_value(lower_side[i], "the lower side", constraint_label(i), none_below,
+                         __LINE__);
+        if (lower_side[i] >= inf)
+            fail(ERR_SPLITTING_LHS_RHS, __LINE__,
+                 constraint_label(i) + " has the lower side " + num(lower_side[i]) +
+                     ", at or above the option inf (" + num(inf) + ")");
+        if (lower_side[i] > rhs[i])
+            fail(ERR_SPLITTING_LHS_RHS, __LINE__,
+                 constraint_label(i) + " has the lower side " + num(lower_side[i]) +
+                     " above its right-hand side " + num(rhs[i]));
     }
 }

@@ -155,14 +155,22 @@ struct LinkPlan {
 // A slack with a cost on a linking row that is not an equality: the
 // standard form has one slack per row, so the slack's own value and the
 // row's activity cannot both be kept.
-[[noreturn]] void refuse_costly_slack(int row, int line) {
-    ExceptionQuorvex e(ERR_SPLITTING_LHS_RHS, "Quorvex", line);
-    e.message += " Linking constraint " + std::to_string(row) +
-                 ": its slack has a cost, but the constraint is not an equality and the slack "
-                 "is not fixed; give the slack cost 0, fix it, or make the constraint an "
-                 "equality.";
-    throw e;
+[[noreturn]] void refuse_costly_slack(const Quorvex& P, int row, int line) {
+    throw ExceptionQuorvex(
+        ERR_SPLITTING_LHS_RHS, "Quorvex", line,
+        "Linking constraint " + std::to_string(row) +
+            ": its slack has a cost, but the constraint is not an equality and the slack is "
+            "not fixed; give the slack cost 0, fix it, or make the constraint an equality (" +
+            P.constraint_label(row) + ")");
 }
+
+// Refusals that name the row or variable.
+[[noreturn]] void refuse(TYPE_ERROR code, int line, const std::string& detail) {
+    throw ExceptionQuorvex(code, "Quorvex", line, detail);
+}
+
+const char* const SPLITTING_NEEDS =
+    "; a linking matrix of type SPLITTING needs equality rows with slacks bounded below";
 
 }  // namespace
 
@@ -234,15 +242,18 @@ void Quorvex::convert_to_standard() {
         LinkPlan& plan = linkPlan[r];
         double best = ls;  // the value of a slack that a free row leaves alone
         if (!lowFinite && !upFinite) {
-            if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+            if (splittingL)
+                refuse(ERR_SPLITTING_LHS_RHS, __LINE__,
+                       constraint_label(i) + " bounds its row by no side" + SPLITTING_NEEDS);
             if (costly) {
                 // Without sides the slack is a problem of its own: its
                 // cost's least point in [ls, us] is fixed.
-                if (lo != -inf || up != inf || typeobj == NONLINEAR) refuse_costly_slack(i, __LINE__);
+                if (lo != -inf || up != inf || typeobj == NONLINEAR)
+                    refuse_costly_slack(*this, i, __LINE__);
                 const double qs = typeobj == QUADRATIC ? q[s] : 0.0;
                 best = qs > 0.0 ? -c[s] / qs : c[s] > 0.0 ? ls : us;
                 best = std::min(std::max(best, ls), us);
-                if (!finite(best)) refuse_costly_slack(i, __LINE__);
+                if (!finite(best)) refuse_costly_slack(*this, i, __LINE__);
             }
             plan.kind = LINK_REMOVE;
         } else if (lo == up) {
@@ -251,18 +262,24 @@ void Quorvex::convert_to_standard() {
             } else if (ls != -inf) {
                 plan.kind = LINK_SHIFT;
             } else {
-                if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+                if (splittingL)
+                    refuse(ERR_SPLITTING_LHS_RHS, __LINE__,
+                           constraint_label(i) + ": its slack has no lower bound" +
+                               SPLITTING_NEEDS);
                 plan.kind = LINK_REFLECT;
                 plan.negate = true;
             }
         } else {
-            if (costly) refuse_costly_slack(i, __LINE__);
+            if (costly) refuse_costly_slack(*this, i, __LINE__);
             if (ls == 0.0 && upFinite && us == inf) {
                 plan.kind = LINK_KEEP;  // s' = up - a is a valid s
             } else {
                 plan.kind = LINK_RANGE;
                 if (!upFinite) {
-                    if (splittingL) QUORVEX_THROW(ERR_SPLITTING_LHS_RHS, "Quorvex");
+                    if (splittingL)
+                        refuse(ERR_SPLITTING_LHS_RHS, __LINE__,
+                               constraint_label(i) + " bounds its row only from below" +
+                                   SPLITTING_NEEDS);
                     plan.negate = true;
                 }
             }
@@ -350,12 +367,17 @@ void Quorvex::convert_to_standard() {
                     freeReg.push_back(0);
                 } else if (freevars == SPLIT) {
                     if (hasL && L[lb].type == SPLITTING)
-                        QUORVEX_THROW(ERR_SPLITTING_FREE_VARS, "Quorvex");
+                        refuse(ERR_SPLITTING_FREE_VARS, __LINE__,
+                               variable_label(j) +
+                                   " is free with a zero Hessian term and freevars is SPLIT");
                     if (shared) {
                         // Earlier patterns are nested, so the previous one is
                         // the intersection of all earlier ones.
                         if (b > 0 && !contains(freePattern[b - 1], c))
-                            QUORVEX_THROW(ERR_SAME_FREE_PATTERN, "Quorvex");
+                            refuse(ERR_SAME_FREE_PATTERN, __LINE__,
+                                   variable_label(j) + " is split, column " +
+                                       std::to_string(c) + " of block " + std::to_string(b - 1) +
+                                       " (or an earlier one) is not");
                         freePattern[b].push_back(c);
                     }
                     const int minus = Sb + nCols + added;
@@ -378,7 +400,10 @@ void Quorvex::convert_to_standard() {
             } else if (lo == -inf) {
                 if (shared) {
                     if (b > 0 && !contains(minusInfPattern[b - 1], c))
-                        QUORVEX_THROW(ERR_SAME_MINUS_INF_PATTERN, "Quorvex");
+                        refuse(ERR_SAME_MINUS_INF_PATTERN, __LINE__,
+                               variable_label(j) + " has the lower bound -inf, column " +
+                                   std::to_string(c) + " of block " + std::to_string(b - 1) +
+                                   " (or an earlier one) has not");
                     minusInfPattern[b].push_back(c);
                 }
                 colRecs.push_back({StdForm::REFLECTED, up, 0, j, d});
@@ -458,14 +483,31 @@ void Quorvex::convert_to_standard() {
 
     // ---- a shared matrix needs the same patterns in every block ----
     if (shared) {
+        // The patterns only shrink from block to block (checked above), so
+        // a block that differs from block 0 lacks some of its columns.
+        auto first_missing = [](const std::vector<int>& all, const std::vector<int>& some) {
+            for (int c : all)
+                if (!contains(some, c)) return c;
+            return -1;
+        };
         for (int b = 1; b < k; ++b)
             if (freePattern[b].size() != freePattern[0].size())
-                QUORVEX_THROW(ERR_SAME_FREE_PATTERN, "Quorvex");
+                refuse(ERR_SAME_FREE_PATTERN, __LINE__,
+                       "column " + std::to_string(first_missing(freePattern[0], freePattern[b])) +
+                           " is split in block 0 but not in block " + std::to_string(b) + " (" +
+                           std::to_string(freePattern[b].size()) + " split columns against " +
+                           std::to_string(freePattern[0].size()) + ")");
         for (int b = 1; b < k; ++b)
-            if (freePattern[b] != freePattern[0]) QUORVEX_THROW(ERR_SAME_FREE_PATTERN, "Quorvex");
+            if (freePattern[b] != freePattern[0])
+                refuse(ERR_SAME_FREE_PATTERN, __LINE__,
+                       "block " + std::to_string(b) + " splits other columns than block 0");
         for (int b = 1; b < k; ++b)
             if (minusInfPattern[b] != minusInfPattern[0])
-                QUORVEX_THROW(ERR_SAME_MINUS_INF_PATTERN, "Quorvex");
+                refuse(ERR_SAME_MINUS_INF_PATTERN, __LINE__,
+                       "column " +
+                           std::to_string(first_missing(minusInfPattern[0], minusInfPattern[b])) +
+                           " has the lower bound -inf in block 0 but not in block " +
+                           std::to_string(b));
     }
     N0copy.reset();
     L0copy.reset();

@@ -9,7 +9,6 @@
 // status 255; they write to standard error, then the help to standard output.
 #include "CommandLine.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,16 +57,13 @@ struct OptionValue {
 };
 
 // Ranges of the values: a value read but outside its option's range is a
-// usage error like an unreadable one.
+// usage error like an unreadable one. The ranges of the library (its
+// check_options, which the reader runs on every stored value) hold here as
+// well; the program adds that an iteration count is not negative and that
+// at least one thread is asked for.
 bool any_value(const OptionValue&) { return true; }
-bool a_number(const OptionValue& v) { return !std::isnan(v.real); }
-bool positive_number(const OptionValue& v) { return v.real > 0.0; }
 bool count(const OptionValue& v) { return v.integer >= 0; }
 bool at_least_one(const OptionValue& v) { return v.integer >= 1; }
-template <int LAST>
-bool enumerator(const OptionValue& v) {
-    return v.integer >= 0 && v.integer <= LAST;
-}
 
 struct SolverOption {
     const char* name;
@@ -82,55 +78,55 @@ struct SolverOption {
 const SolverOption SOLVER_OPTIONS[] = {
     {"-inf", REAL, [](Quorvex& p, const OptionValue& v) { p.inf = v.real; },
      "-inf {value}", "Set infinity value to be considered",
-     positive_number},
+     any_value},
     {"-m_pw_prec", INTEGER, [](Quorvex& p, const OptionValue& v) { p.m_pw_prec = v.integer; },
      "-m_pw_prec {value}",
      "Set number of terms used as preconditioner of the power series expansion of "
      "(D-C'*B^{-1}*B)^{-1}",
-     count},
+     any_value},
     {"-sigma", REAL, [](Quorvex& p, const OptionValue& v) { p.sigma = v.real; },
      "-sigma {value}", "Set reduction of the centrality parameter at each IP iteration",
-     a_number},
+     any_value},
     {"-rho", REAL, [](Quorvex& p, const OptionValue& v) { p.rho = v.real; },
      "-rho {value}",
      "Set reduction of the step-length for the primal and dual variables at each IP "
      "iteration",
-     a_number},
+     any_value},
     {"-optim_gap", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_gap = v.real; },
      "-optim_gap {value}", "Set optimality gap tolerance",
-     a_number},
+     any_value},
     {"-optim_pfeas", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_pfeas = v.real; },
      "-optim_pfeas {value}", "Set primal feasibility tolerance",
-     a_number},
+     any_value},
     {"-optim_dfeas", REAL, [](Quorvex& p, const OptionValue& v) { p.optim_dfeas = v.real; },
      "-optim_dfeas {value}", "Set dual feasibility tolerance",
-     a_number},
+     any_value},
     {"-output_freq", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.output_freq = v.integer; },
      "-output_freq {value}",
      "Set output information lines will be printed each output_freq IP iterations",
-     count},
+     any_value},
     {"-output", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.output = static_cast<Quorvex::TYPE_OUTPUT>(v.integer);
      },
      "-output {value}",
      "Set type of output. Can take the values: 0= NONE, 1= SCREEN, 2= FILE, 3=BOTH",
-     enumerator<Quorvex::BOTH>},
+     any_value},
     {"-maxiter", INTEGER, [](Quorvex& p, const OptionValue& v) { p.maxiter = v.integer; },
      "-maxiter {value}", "Set maximum number of IP iterations",
      count},
     {"-min_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.min_pcgtol = v.real; },
      "-min_pcgtol {value}", "Set minimum tolerance for the conjugate gradient",
-     a_number},
+     any_value},
     {"-red_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.red_pcgtol = v.real; },
      "-red_pcgtol {value}", "Set reduction of pcg_tol at each IP iteration",
-     a_number},
+     any_value},
     {"-init_pcgtol", REAL, [](Quorvex& p, const OptionValue& v) { p.init_pcgtol = v.real; },
      "-init_pcgtol {value}",
      "Set initial tolerance for the conjugate gradient (by default PCG_TOL_LIN if linear "
      "problem, PCG_TOL_QUAD if quadratic or -convex- nonlinear)",
-     a_number},
+     any_value},
     {"-type_start_point", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_start_point = static_cast<Quorvex::TYPE_START_POINT>(v.integer);
@@ -138,7 +134,7 @@ const SolverOption SOLVER_OPTIONS[] = {
      "-type_start_point {value}",
      "Set how starting point is computed. Can take the values: 0= SIMPLE, 1= "
      "QUAD_EQCONS_PROB",
-     enumerator<Quorvex::QUAD_EQCONS_PROB>},
+     any_value},
     {"-type_comp_dy", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(v.integer);
@@ -147,7 +143,7 @@ const SolverOption SOLVER_OPTIONS[] = {
      "Set how dy direction is computed. Can take the values: 0= CHOL_PWRS_PCG, 1= FULL_CHOL, "
      "2= HYBRID_PCG, 3= CHOL_THETA0_PCG, 4= PWRS_THETA0_PCG, 5=THETA0_PWRS_PCG, "
      "6=AUT_PWRSTHETA0_PCG, 7=DYN_PWRSTHETA0_PCG",
-     enumerator<Quorvex::DYN_PWRSTHETA0_PCG>},
+     any_value},
     {"-type_direction", INTEGER,
      [](Quorvex& p, const OptionValue& v) {
          p.type_direction = static_cast<Quorvex::TYPE_DIRECTION>(v.integer);
@@ -155,7 +151,7 @@ const SolverOption SOLVER_OPTIONS[] = {
      "-type_direction {value}",
      "Set which direction is computed. Can take the values: 0= NEWTON, 1= SECOND_ORDER, 2= "
      "AUTOMATIC",
-     enumerator<Quorvex::AUTOMATIC>},
+     any_value},
     {"-deactivateLnk", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.deactivateLnk = v.integer != 0; },
      "-deactivateLnk {value}", "Set flag on deactivation of linking",
@@ -167,10 +163,10 @@ const SolverOption SOLVER_OPTIONS[] = {
      "-type_reg {value}",
      "Set type of regularization performed. Can take the values: 0=NO_REG, 1= QUAD_REG, 2= "
      "PROX_REG",
-     enumerator<Quorvex::PROX_REG>},
+     any_value},
     {"-factor_reg", REAL, [](Quorvex& p, const OptionValue& v) { p.factor_reg = v.real; },
      "-factor_reg {value}", "Set initial value for regularization term",
-     a_number},
+     any_value},
     {"-show_specrad", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.show_specrad = v.character == 'y'; },
      "-show_specrad {y/n}",
@@ -185,12 +181,12 @@ const SolverOption SOLVER_OPTIONS[] = {
      [](Quorvex& p, const OptionValue& v) { p.threshold_angle = v.real; },
      "-threshold_angle {value}",
      "Set threshold principal angle to switch between PWRS and THETA0 preconditioners",
-     a_number},
+     any_value},
     {"-threshold_specrad", REAL,
      [](Quorvex& p, const OptionValue& v) { p.threshold_specrad = v.real; },
      "-threshold_specrad {value}",
      "Set threshold spectral radius to switch between PWRS and THETA0 preconditioners",
-     a_number},
+     any_value},
     {"-it_Theta0PWRS", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.it_Theta0PWRS = v.integer; },
      "-it_Theta0PWRS {value}",
@@ -202,15 +198,15 @@ const SolverOption SOLVER_OPTIONS[] = {
      },
      "-type_comp_angle {value}",
      "Set how principal angles are computed. Possible values are: 0= LINEARCOMB, 1= AVERAGE",
-     enumerator<Quorvex::AVERAGE>},
+     any_value},
     {"-gap_changeChol", REAL,
      [](Quorvex& p, const OptionValue& v) { p.gap_changeChol = v.real; },
      "-gap_changeChol {value}", "Change to Cholesky if duality gap below this value",
-     a_number},
+     any_value},
     {"-zero_pivots", INTEGER,
      [](Quorvex& p, const OptionValue& v) { p.zero_pivots = v.integer; },
      "-zero_pivots {value}", "Max number of zero pivots allowed in Cholesky factorization",
-     count},
+     any_value},
     {"-show_zero_pivots", CHARACTER,
      [](Quorvex& p, const OptionValue& v) { p.show_zero_pivots = v.character == 'y'; },
      "-show_zero_pivots {y/n}", "Show_zero_pivots at each IP iteration",
@@ -225,7 +221,7 @@ const SolverOption SOLVER_OPTIONS[] = {
          p.freevars = static_cast<Quorvex::TYPE_FREEVARS>(v.integer);
      },
      "-freevars {0/1}", "How to deal with free variables: 0=SPLIT , 1=REGULARIZE",
-     enumerator<Quorvex::REGULARIZE>},
+     any_value},
     {"-threads", INTEGER, [](Quorvex& p, const OptionValue& v) { p.threads = v.integer; },
      "-threads n ",
      "Set number of threads (by default 1; if n<=1, 1; otherwise min{n,max number of "
@@ -379,6 +375,12 @@ void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverF
             if (value != nullptr && read_value(opt->conversion, value, read)) {
                 if (!opt->valid(read)) usage_exit(READER_USAGE, nullptr, family);
                 opt->store(*problem, read);
+                // the library's ranges; the other options hold accepted values
+                try {
+                    problem->check_options();
+                } catch (const ExceptionQuorvex&) {
+                    usage_exit(READER_USAGE, nullptr, family);
+                }
                 continue;
             }
         }
@@ -386,6 +388,11 @@ void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverF
             continue;
         usage_exit(READER_USAGE, nullptr, family);
     }
+}
+
+void check_options_Quorvex(int argc, char** argv, const DriverFamily& family) {
+    Quorvex scratch;
+    read_options_Quorvex(&scratch, argc, argv, family);
 }
 
 int run_reporting_errors(int (*work)(int argc, char** argv), int argc, char** argv) {

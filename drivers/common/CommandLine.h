@@ -63,11 +63,16 @@ void read_options_Quenbrick(int argc, char** argv, int& outIdx, int& mpsIdx, boo
 // 31 option members only; a name given twice takes its last value). The
 // family's model keyword and the driver options are skipped. An unknown
 // name, or a solver option whose value cannot be read or lies outside its
-// range, is a usage error. The ranges: each enumerated option one of its
-// enumerators, "-threads" at least 1, the other integer counts ("-maxiter",
-// "-m_pw_prec", "-output_freq", "-it_Theta0PWRS", "-zero_pivots") not
-// negative, "-inf" positive, no real value NaN.
+// range, is a usage error. The ranges are those the library's
+// check_options refuses outside (each stored value is checked with it), and
+// in addition "-threads" at least 1, "-maxiter" and "-it_Theta0PWRS" not
+// negative.
 void read_options_Quorvex(Quorvex* problem, int argc, char** argv, const DriverFamily& family);
+
+// The usage errors of read_options_Quorvex, found without a problem (the
+// options go into a scratch object): for a program that writes its file
+// before it reads the options into its problem.
+void check_options_Quorvex(int argc, char** argv, const DriverFamily& family);
 
 // Writes the option help of the family on standard output and flushes it.
 void write_options(const DriverFamily& family);

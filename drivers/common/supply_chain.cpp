@@ -230,6 +230,10 @@ int run_supply_chain_primal(const SupplyChainPrimal& variant, int argc, char** a
     // and counts that fit in an int; other sizes would leave the arrays
     // short.
     if (!supply_chain_sizes_supported(S, P, C, K)) usage_error_model_scan(SUPPLY_CHAIN_FAMILY);
+    // The options are read into the problem after its file is written (so
+    // the file never depends on them); a bad one must stop the run before
+    // anything is drawn or written.
+    check_options_Quorvex(argc, argv, SUPPLY_CHAIN_FAMILY);
 
     std::cout << "INICIA" << std::endl;
     const int T = supply_chain_arcs(S, P, C);

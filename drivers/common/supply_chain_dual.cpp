@@ -311,7 +311,8 @@ int read_size(const char* word) {
 
 int run_supply_chain_dual(const SupplyChainDualVariant& variant, int argc, char** argv) {
     // ---- command line: the program and four bare sizes ----
-    if (argc < 5) usage_error_dual();
+    // exactly the four sizes: the programs take no options
+    if (argc != 5) usage_error_dual();
     std::cout << variant.banner << std::endl;
     for (int i = 0; i < argc; ++i) std::cout << argv[i] << ' ';
     std::cout << std::endl;

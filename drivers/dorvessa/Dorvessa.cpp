@@ -2,7 +2,7 @@
 // Pelvarin builds from the same sizes.
 //
 // Command line: S P C K, four bare numbers (suppliers, facilities, clients,
-// scenarios); further words are echoed and ignored. Draws the Pelvarin
+// scenarios), nothing else (another word is a usage error). Draws the Pelvarin
 // instance (srand(50)) and builds its dual in general form with K + 1
 // blocks: the duals of the first-stage upper bounds and one block per
 // scenario. Writes it to "Dorvessa.mps" and prints the result lines without

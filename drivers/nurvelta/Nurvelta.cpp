@@ -2,7 +2,7 @@
 // instance that Tirvanis builds from the same sizes.
 //
 // Command line: S P C K, four bare numbers (suppliers, facilities, clients,
-// scenarios); further words are echoed and ignored. Draws the Tirvanis
+// scenarios), nothing else (another word is a usage error). Draws the Tirvanis
 // instance (srand(50)) and builds its dual in general form with K + 2
 // blocks: the duals of the first-stage upper bounds, one block per scenario,
 // and the copies of the first-stage variables that carry the quadratic term.

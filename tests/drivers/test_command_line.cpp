@@ -145,7 +145,7 @@ TEST(ReadOptionsQuorvex, ValueConversions) {
         {"-output", "3", 3, 8},              {"-deactivateLnk", "2", 1, 16},
         {"-inf", "inf", HUGE_VAL, 0},        {"-threads", "1", 1, 30},
         {"-deactivateLnk", "0", 0, 16},      {"-rho", "1e-3x", 1e-3, 3},
-        {"-init_pcgtol", "-5", -5, 12},      {"-show_specrad", "yes", 1, 19},
+        {"-threshold_angle", "-5", -5, 21},  {"-show_specrad", "yes", 1, 19},
         {"-show_specrad", "Y", 0, 19},       {"-show_specrad", "no", 0, 19},
         {"-show_specrad", " y", 0, 19},      {"-stop_if_PCG_fails", "n", 0, 28},
     };

@@ -60,6 +60,10 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Every refused value stops the run before the program writes its file;
+// Tirvanis and Pelvarin, which read the options into their problem only
+// after writing it, check them before they draw anything, so the help is
+// all they print.
 TEST(ProgramErrors, OptionValueOutOfRangeIsAUsageError) {
     const std::vector<std::vector<std::string>> refused = {
         {"-type_comp_dy", "99"},
@@ -77,11 +81,34 @@ TEST(ProgramErrors, OptionValueOutOfRangeIsAUsageError) {
         {"-inf", "-inf"},
         {"-inf", "0"},
         {"-rho", "nan"},
+        {"-rho", "abc"},  // unreadable
+        {"-m_pw_prec", "1000"},
+        {"-m_pw_prec", "101"},
+        {"-m_pw_prec", "-1"},
+        {"-rho", "1"},
+        {"-rho", "0"},
+        {"-sigma", "nan"},
+        {"-sigma", "-0.1"},
+        {"-optim_gap", "-1e-6"},
+        {"-optim_pfeas", "nan"},
+        {"-optim_dfeas", "-1"},
+        {"-min_pcgtol", "-1e-8"},
+        {"-red_pcgtol", "1.5"},
+        {"-init_pcgtol", "-5"},
+        {"-factor_reg", "-1"},
+        {"-output_freq", "-1"},
+        {"-gap_changeChol", "nan"},
+        {"-threshold_angle", "nan"},
+        {"-threshold_specrad", "nan"},
+        {"-it_Theta0PWRS", "-1"},
     };
     for (const Program& p : PROGRAMS) {
         if (p.helpFirst == nullptr) continue;
-        // every value on the first program, two on the others of a family
-        const size_t count = p.path == PROGRAMS[0].path ? refused.size() : 2;
+        const std::string path = p.path;
+        const bool supplyChain = path == TIRVANIS_PATH || path == PELVARIN_PATH;
+        // every value on Ambrelon and the programs that write first, a few
+        // on the others
+        const size_t count = path == AMBRELON_PATH || supplyChain ? refused.size() : 3;
         for (size_t k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(p.path) + " " + refused[k][0] + " " + refused[k][1]);
             ScratchDir dir;
@@ -89,6 +116,10 @@ TEST(ProgramErrors, OptionValueOutOfRangeIsAUsageError) {
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(r.err, READER_USAGE_ERR);
             EXPECT_TRUE(ends_with(r.out, expected_help(p.helpFirst))) << r.out;
+            if (supplyChain) {
+                EXPECT_EQ(r.out, expected_help(p.helpFirst));
+            }
+            EXPECT_FALSE(file_exists(dir.file(p.mps)));
         }
     }
 }

@@ -531,8 +531,10 @@ TEST(SupplyChainPrograms, UsageErrors) {
         {"no client", {"-SupplyChainEsc", "1", "1", "0", "2"}, scan},
         {"no scenario", {"-SupplyChainEsc", "1", "1", "1", "0"}, scan},
         {"negative supplier count", {"-SupplyChainEsc", "-1", "1", "1", "1"}, scan},
-        // passes the scan, fails in the option reader after the file is written
+        // pass the scan, fail in the option reader, before anything is drawn
         {"unreadable option value", command_line(small, {"-rho", "abc"}), READER_USAGE_ERR},
+        {"option value out of range", command_line(small, {"-maxiter", "5", "-m_pw_prec", "101"}),
+         READER_USAGE_ERR},
     };
     for (const ProgramCase* prog : {&TIRVANIS, &PELVARIN})
         for (const Case& c : cases) {
@@ -541,17 +543,8 @@ TEST(SupplyChainPrograms, UsageErrors) {
             const RunResult r = run_program(dir, prog->path, c.args);
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(r.err, c.err);
-            const bool written = file_exists(dir.file(std::string(prog->mps) + ".mps"));
-            if (c.err == READER_USAGE_ERR) {
-                EXPECT_TRUE(written);
-                ASSERT_GE(r.out.size(), help.size());
-                EXPECT_EQ(r.out.substr(0, 7), "INICIA\n");
-                EXPECT_EQ(r.out.substr(r.out.size() - help.size()), help);
-                EXPECT_EQ(r.out.find("Solve Problem"), std::string::npos);
-            } else {
-                EXPECT_FALSE(written);
-                EXPECT_EQ(r.out, help);
-            }
+            EXPECT_FALSE(file_exists(dir.file(std::string(prog->mps) + ".mps")));
+            EXPECT_EQ(r.out, help);
         }
 }
 

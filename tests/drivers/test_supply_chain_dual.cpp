@@ -595,15 +595,14 @@ std::string reference_mps(const Program& prog, const Sizes& z) {
 }
 
 // Runs that build an instance: the words as given and the sizes they mean.
-// Words after the fourth are echoed and ignored; a size word reads as
-// strtol reads it (leading blanks, a sign, the digits at its start).
+// A size word reads as strtol reads it (leading blanks, a sign, the digits
+// at its start).
 TEST(SupplyChainDualPrograms, EchoLinesAndMpsFile) {
     const struct {
         std::vector<std::string> words;
         Sizes z;
     } table[] = {
         {{"2", "2", "2", "1"}, {2, 2, 2, 1}},
-        {{"1", "1", "1", "2", "extra", "-inf", "5"}, {1, 1, 1, 2}},
         {{" +1", "1abc", "01", "2"}, {1, 1, 1, 2}},
         {{"2", "1", "3", "3"}, {2, 1, 3, 3}},
     };
@@ -627,7 +626,7 @@ TEST(SupplyChainDualPrograms, EchoLinesAndMpsFile) {
         }
 }
 
-// Usage errors: fewer than four numbers after the program (nothing
+// Usage errors: fewer or more than four words after the program (nothing
 // printed on standard output), or sizes the model cannot take: zero,
 // negative, unreadable (read as 0) or too large for the counts (after the
 // banner and the echo). Both end with status 255 and write no file.
@@ -638,6 +637,9 @@ TEST(SupplyChainDualPrograms, UsageErrors) {
     } table[] = {
         {{}, false},
         {{"1", "1", "1"}, false},
+        {{"1", "1", "1", "2", "extra"}, false},
+        {{"1", "1", "1", "2", "-inf", "5"}, false},
+        {{"1", "1", "1", "2", ""}, false},
         {{"0", "1", "1", "1"}, true},
         {{"1", "x", "1", "1"}, true},
         {{"1", "1", "-3", "1"}, true},

@@ -165,6 +165,64 @@ const std::vector<BadCase>& bad_cases() {
          ERR_HYBRID_NOT_IMPLEMENTED},
         {"inf negative", false, LIN, [](Hand& h) { h.p.inf = -INF; }, ERR_INFINITE_RHS},
         {"inf NaN", true, LIN, [](Hand& h) { h.p.inf = NaN; }, ERR_INFINITE_RHS},
+        {"type_comp_angle 2", false, LIN,
+         [](Hand& h) { h.p.type_comp_angle = static_cast<Quorvex::TYPE_COMP_ANGLE>(2); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"freevars 2", true, LIN,
+         [](Hand& h) { h.p.freevars = static_cast<Quorvex::TYPE_FREEVARS>(2); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"freevars -1", true, LIN,
+         [](Hand& h) { h.p.freevars = static_cast<Quorvex::TYPE_FREEVARS>(-1); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"output 4", false, LIN,
+         [](Hand& h) { h.p.output = static_cast<Quorvex::TYPE_OUTPUT>(4); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"output -1", false, LIN,
+         [](Hand& h) { h.p.output = static_cast<Quorvex::TYPE_OUTPUT>(-1); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"m_pw_prec 1e9", false, LIN, [](Hand& h) { h.p.m_pw_prec = 1000000000; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"m_pw_prec 101", false, LIN, [](Hand& h) { h.p.m_pw_prec = 101; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"m_pw_prec -1", false, LIN, [](Hand& h) { h.p.m_pw_prec = -1; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"output_freq -1", false, LIN, [](Hand& h) { h.p.output_freq = -1; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"zero_pivots -1", false, LIN, [](Hand& h) { h.p.zero_pivots = -1; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"optim_gap -1e-6", false, LIN, [](Hand& h) { h.p.optim_gap = -1e-6; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"optim_gap NaN", false, LIN, [](Hand& h) { h.p.optim_gap = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"optim_pfeas -1", false, LIN, [](Hand& h) { h.p.optim_pfeas = -1.0; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"optim_dfeas NaN", false, LIN, [](Hand& h) { h.p.optim_dfeas = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"min_pcgtol -1e-8", false, LIN, [](Hand& h) { h.p.min_pcgtol = -1e-8; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"red_pcgtol 1.5", false, LIN, [](Hand& h) { h.p.red_pcgtol = 1.5; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"red_pcgtol -0.5", false, LIN, [](Hand& h) { h.p.red_pcgtol = -0.5; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"init_pcgtol -5", false, LIN, [](Hand& h) { h.p.init_pcgtol = -5.0; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"init_pcgtol NaN", false, LIN, [](Hand& h) { h.p.init_pcgtol = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"factor_reg -1", false, LIN, [](Hand& h) { h.p.factor_reg = -1.0; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"rho 1", false, LIN, [](Hand& h) { h.p.rho = 1.0; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"rho 0", false, LIN, [](Hand& h) { h.p.rho = 0.0; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"rho NaN", true, LIN, [](Hand& h) { h.p.rho = NaN; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"sigma NaN", false, LIN, [](Hand& h) { h.p.sigma = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"sigma -0.1", false, LIN, [](Hand& h) { h.p.sigma = -0.1; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"gap_changeChol NaN", false, LIN, [](Hand& h) { h.p.gap_changeChol = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"threshold_angle NaN", false, LIN, [](Hand& h) { h.p.threshold_angle = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
+        {"threshold_specrad NaN", false, LIN, [](Hand& h) { h.p.threshold_specrad = NaN; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED},
         // legal data of an infeasible problem: x, s >= 0 cannot sum to -1
         {"infeasible link", false, LIN, [](Hand& h) { h.rhs[2] = -1.0; }, -1},
     };
@@ -192,6 +250,147 @@ TEST(BadData, EachCaseRefusedThenAValidSolveSucceeds) {
     }
 }
 
+// Each refusal names its cause in the detail of the message: the option and
+// its value, or the matrix entry, variable or constraint (index, block and
+// position, and the full name when the problem has names) and what is wrong.
+// The message is the code's own text, the place, and the detail.
+struct DetailCase {
+    const char* label;
+    bool general;
+    bool names;
+    std::function<void(Hand&)> spoil;
+    TYPE_ERROR code;
+    const char* detail;
+};
+
+void give_names(Hand& h) {
+    std::string blocks[] = {"B1", "B2"};
+    std::string vars[] = {"x1", "x2", "y1", "y2", "s"};
+    std::string cons[] = {"r", "r", "link"};
+    h.p.set_names(blocks, vars, cons, true);
+}
+
+TEST(BadData, EachRefusalNamesItsCause) {
+    const DetailCase cases[] = {
+        // rows: lhs > rhs on a linking row is not a SPLITTING matter
+        {"lhs > rhs, linking row", true, false, [](Hand& h) { h.lhs[2] = 2.0; },
+         ERR_SPLITTING_LHS_RHS,
+         "constraint 2 (linking row 0) has the lower side 2 above its right-hand side 1"},
+        {"lhs > rhs, linking row, named", true, true, [](Hand& h) { h.lhs[2] = 2.0; },
+         ERR_SPLITTING_LHS_RHS,
+         "constraint 2 (linking row 0, \"link\") has the lower side 2 above its right-hand "
+         "side 1"},
+        {"lhs > rhs, block row, named", true, true, [](Hand& h) { h.lhs[1] = 3.5; },
+         ERR_SPLITTING_LHS_RHS,
+         "constraint 1 (row 0 of block 1, \"B2:r\") has the lower side 3.5 above its "
+         "right-hand side 1"},
+        {"lhs at infinity", true, false, [](Hand& h) { h.lhs[0] = INF, h.rhs[0] = INF; },
+         ERR_SPLITTING_LHS_RHS,
+         "constraint 0 (row 0 of block 0) has the lower side 1e+128, at or above the option inf "
+         "(1e+128)"},
+        // boxes: no internal error
+        {"l > u, named", true, true, [](Hand& h) { h.l[0] = 3.0, h.u[0] = 2.0; },
+         ERR_NONPOSITIVE_SLACK,
+         "variable 0 (column 0 of block 0, \"B1:x1\") has the lower bound 3 above its upper "
+         "bound 2"},
+        {"negative upper bound, standard form", false, false, [](Hand& h) { h.u[3] = -1.0; },
+         ERR_NONPOSITIVE_SLACK,
+         "variable 3 (column 1 of block 1) has the upper bound -1, below its lower bound 0 of "
+         "the standard form"},
+        {"negative slack bound, named", false, true, [](Hand& h) { h.u[4] = -0.5; },
+         ERR_NONPOSITIVE_SLACK,
+         "variable 4 (slack of linking row 0, \"s\") has the upper bound -0.5, below its lower "
+         "bound 0 of the standard form"},
+        // values that are no numbers: named as what they are
+        {"NaN in a block matrix", false, false, [](Hand& h) { h.N[1].a[1] = NaN; },
+         ERR_INFINITE_RHS,
+         "block matrix N[1]: entry 1 (row 0, column 1) is nan; matrix values must be finite "
+         "numbers"},
+        {"inf in a linking matrix, named", true, true, [](Hand& h) { h.L[0].a[0] = HUGE_INF; },
+         ERR_INFINITE_RHS,
+         "linking matrix L[0] (block \"B1\"): entry 0 (row 0, column 0) is inf; matrix values "
+         "must be finite numbers"},
+        {"NaN cost", false, false, [](Hand& h) { h.c[2] = NaN; }, ERR_INFINITE_RHS,
+         "the linear cost of variable 2 (column 0 of block 1) is nan; costs must be finite "
+         "numbers"},
+        {"NaN rhs", false, false, [](Hand& h) { h.rhs[1] = NaN; }, ERR_INFINITE_RHS,
+         "the right-hand side of constraint 1 (row 0 of block 1) is nan; none is written as inf "
+         "(1e+128) or more"},
+        {"-inf lower bound", true, false, [](Hand& h) { h.l[1] = -HUGE_INF; }, ERR_INFINITE_RHS,
+         "the lower bound of variable 1 (column 1 of block 0) is -inf; none is written as -inf "
+         "(-1e+128)"},
+        // indices
+        {"row index past the rows", false, false, [](Hand& h) { h.N[0].irowa[1] = 1; },
+         ERR_ROWS_OUT_OF_RANGE, "block matrix N[0]: the row of entry 1 is 1, outside 0 .. 0"},
+        {"column index -1, named", true, true, [](Hand& h) { h.L[1].icola[0] = -1; },
+         ERR_COLUMN_OUT_OF_RANGE,
+         "linking matrix L[1] (block \"B2\"): the column of entry 0 is -1, outside 0 .. 1"},
+        // options
+        {"m_pw_prec 1e9", false, false, [](Hand& h) { h.p.m_pw_prec = 1000000000; },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED,
+         "option m_pw_prec = 1000000000 is out of range: the power series takes 0 to 100 terms"},
+        {"rho 1", false, false, [](Hand& h) { h.p.rho = 1.0; }, ERR_SECOND_ORDER_NOT_IMPLEMENTED,
+         "option rho = 1 must be in (0, 1)"},
+        {"freevars 2", true, false,
+         [](Hand& h) { h.p.freevars = static_cast<Quorvex::TYPE_FREEVARS>(2); },
+         ERR_SECOND_ORDER_NOT_IMPLEMENTED,
+         "option freevars = 2 selects no treatment of free variables (0 or 1)"},
+        {"type_comp_dy 9", false, false,
+         [](Hand& h) { h.p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(9); },
+         ERR_HYBRID_NOT_IMPLEMENTED, "option type_comp_dy = 9 selects no method for dy (0 to 7)"},
+        {"inf 0", false, false, [](Hand& h) { h.p.inf = 0.0; }, ERR_INFINITE_RHS,
+         "option inf = 0 must be positive"},
+    };
+    for (const DetailCase& t : cases) {
+        SCOPED_TRACE(t.label);
+        Hand h(t.general);
+        if (t.names) give_names(h);
+        t.spoil(h);
+        try {
+            h.solve();
+            ADD_FAILURE() << "no exception";
+        } catch (const ExceptionQuorvex& e) {
+            EXPECT_EQ(e.code, t.code) << e.what();
+            EXPECT_EQ(e.detail, t.detail);
+            EXPECT_EQ(std::string(e.what()), std::string(error_text(t.code)) + " At Quorvex:" +
+                                                 std::to_string(e.line) + ": " + t.detail);
+        }
+    }
+}
+
+// An object that holds no problem, new or released, is refused (it used to
+// report convergence with objective 0); a problem created in it afterwards
+// solves.
+TEST(BadData, NoProblemIsRefused) {
+    const char* detail = "the object holds no problem: create or read one before minimize";
+    {
+        Quorvex empty;
+        try {
+            empty.minimize();
+            ADD_FAILURE() << "a new object was solved";
+        } catch (const ExceptionQuorvex& e) {
+            EXPECT_EQ(e.code, ERR_NUM_BLOCKS);
+            EXPECT_EQ(e.detail, detail);
+            const std::string text = "Wrong input: numBlocks has to be > 0. At Quorvex:";
+            EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u);
+        }
+        EXPECT_EQ(empty.IPit, 0);
+    }
+    for (bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general form" : "standard form");
+        Hand h(general);
+        h.p.free_memory();
+        try {
+            h.solve();
+            ADD_FAILURE() << "a released object was solved";
+        } catch (const ExceptionQuorvex& e) {
+            EXPECT_EQ(e.code, ERR_N_NULL) << e.what();
+            EXPECT_EQ(e.detail, detail);
+        }
+    }
+    expect_hand_optimum(false);
+}
+
 // Values at the edges that stay valid: an upper bound of +inf (or above
 // inf) is no bound, also for a variable without lower bound in the general
 // form; equal sides and bounds, a zero upper bound, a valid network block.
@@ -207,6 +406,27 @@ TEST(BadData, EdgeValuesStayValid) {
         {"fixed variable", true, [](Hand& h) { h.l[0] = h.u[0] = 1.0; }},
         {"zero upper bound", false, [](Hand& h) { h.u[1] = 0.0; }},
         {"network block", false, [](Hand& h) { network_block(h, 1); }},
+        // option values at the edges of their ranges
+        {"m_pw_prec 0", false, [](Hand& h) { h.p.m_pw_prec = 0; }},
+        {"m_pw_prec 100", false, [](Hand& h) { h.p.m_pw_prec = Quorvex::MAX_PW_PREC_TERMS; }},
+        {"init_pcgtol 0", false, [](Hand& h) { h.p.init_pcgtol = 0.0; }},
+        {"red_pcgtol 1", false, [](Hand& h) { h.p.red_pcgtol = 1.0; }},
+        {"min_pcgtol 0", false, [](Hand& h) { h.p.min_pcgtol = 0.0; }},
+        {"factor_reg 0", false, [](Hand& h) { h.p.factor_reg = 0.0; }},
+        {"rho 0.9", true, [](Hand& h) { h.p.rho = 0.9; }},
+        {"thresholds that never fire", false,
+         [](Hand& h) {
+             h.p.threshold_angle = -1.0;
+             h.p.threshold_specrad = 2.0;
+             h.p.gap_changeChol = -1.0;
+         }},
+        {"output NONE, output_freq 0, zero_pivots huge", false,
+         [](Hand& h) {
+             h.p.output = Quorvex::NONE;
+             h.p.output_freq = 0;
+             h.p.zero_pivots = 1000000;
+         }},
+        {"freevars SPLIT", true, [](Hand& h) { h.p.freevars = Quorvex::SPLIT; }},
     };
     for (const Edge& t : edges) {
         SCOPED_TRACE(t.label);

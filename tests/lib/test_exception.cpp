@@ -130,6 +130,47 @@ TEST(ExceptionQuorvex, MessageComposition) {
     }
 }
 
+// The detail follows the place after ": ", or the text after a blank when
+// there is no place; an empty detail changes nothing.
+TEST(ExceptionQuorvex, DetailIsAppended) {
+    const struct {
+        int code;
+        const char* file;
+        int line;
+        const char* detail;
+        const char* expected;
+    } cases[] = {
+        {59, "Quorvex", 12, "constraint 3 (linking row 1)",
+         "Bad lhs or rhs (they likely have infinities) in constraints of type SPLITTING . At "
+         "Quorvex:12: constraint 3 (linking row 1)"},
+        {24, "data.mps", -1, "why", "The file cannot be opened. At data.mps: why"},
+        {24, "", 7, "why", "The file cannot be opened.:7: why"},
+        {24, "", -1, "why", "The file cannot be opened. why"},
+        {13, "", -1, "why", "why"},
+        {61, "", -1, "why", "why"},
+        {13, "StdForm", 5, "why", " At StdForm:5: why"},
+        {0, "SparseChol", 118, "", "Out of memory. At SparseChol:118"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const ExceptionQuorvex e(static_cast<TYPE_ERROR>(c.code), c.file, c.line, c.detail);
+        EXPECT_STREQ(e.what(), c.expected);
+        EXPECT_EQ(e.detail, c.detail);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.file, c.file);
+    }
+    // the three-argument form has no detail
+    EXPECT_EQ(ExceptionQuorvex(ERR_NO_RHS, "Quorvex", 3).detail, "");
+    try {
+        QUORVEX_THROW_DETAIL(ERR_NUM_BLOCKS, "Quorvex", "numBlocks is 0");
+    } catch (const ExceptionQuorvex& e) {
+        EXPECT_EQ(std::string(e.what()), "Wrong input: numBlocks has to be > 0. At Quorvex:" +
+                                             std::to_string(e.line) + ": numBlocks is 0");
+        return;
+    }
+    FAIL() << "nothing was thrown";
+}
+
 TEST(ExceptionQuorvex, CaughtAsStandardException) {
     try {
         QUORVEX_THROW(ERR_NUM_BLOCKS, "Quorvex");
