@@ -23,11 +23,9 @@ namespace quorvex {
 namespace {
 
 [[noreturn]] void refuse_no_problem(TYPE_ERROR code, const char* what, int line) {
-    ExceptionQuorvex e(code, "Quorvex", line);
-    e.message += " The object holds no problem to write (";
-    e.message += what;
-    e.message += "): create or read one first.";
-    throw e;
+    throw ExceptionQuorvex(code, "Quorvex", line,
+                           std::string("the object holds no problem to write (") + what +
+                               "): create or read one first");
 }
 
 }  // namespace
