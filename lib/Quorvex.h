@@ -133,6 +133,14 @@ public:
     bool deactivateLnk;
     TYPE_FREEVARS freevars;
     int threads;
+    // Equilibrates the rows and columns and scales the sides, bounds and
+    // costs before the iteration (every result is reported unscaled; the
+    // stopping test then also bounds the largest row residual); false
+    // solves the data as given.
+    bool scale_data;
+    // With type_start_point SIMPLE: a start that fits the scale of the
+    // data; false: x = min(100, u/2) and z, w from 100.
+    bool fit_start;
 
     // ---------------- solver side ----------------
     // iterate, residuals and directions
@@ -170,6 +178,18 @@ public:
     bool blocks_factorized;
     int threads_used;
     double wall_time;
+    // largest row residual relative to 1 + max |b_i| (see scale_data)
+    double p_infeas_max = 0.0;
+    // scaling in force (QuorvexminimizeScaling): x = col_scale x', rows
+    // multiplied by row_scale, costs by obj_scale
+    bool data_scaled = false;
+    double obj_scale = 1.0;
+    std::vector<double> row_scale, col_scale, scale_work;
+    std::vector<char> u_scaled;  // per column: a finite bound, scaled
+    // norms of b and c of the problem before the scaling
+    double normb_user = 0.0, normc_user = 0.0;
+    // norm of the iterate at the start, for the divergence test
+    double start_norm = 0.0;
     // best infeasibility (larger of primal and dual) and gap of this solve
     double best_infeas = 0.0, best_gap = 0.0;
     // gap, primal infeasibility and mu after the last steps, newest first
@@ -323,6 +343,17 @@ public:
     // problem is infeasible or unbounded).
     int minimize();
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
+    // scaling of the data (QuorvexminimizeScaling.cpp)
+    // Scales the data after min_preprocess (and sets the free-variable
+    // floors anew for the scaled columns); min_unscale_data undoes it and
+    // maps the iterate and the objectives back.
+    void min_scale_data();
+    void min_free_reg_floors();
+    void min_unscale_data();
+    void min_eval_objective();
+    double min_user_objective(double v) const { return v / obj_scale; }
+    // A column with a cost that no row or bound limits: the problem is unbounded.
+    bool min_unbounded_column();
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();
@@ -397,6 +428,7 @@ public:
     void min_compute_mu();
     void min_objective_functions_linquad();
     void min_objective_functions_nonlin();
+    void min_relative_gap();
     // slacks, scaling, step lengths, update and repair of the iterate
     void min_compute_s();
     void min_compute_Theta();
@@ -432,10 +464,13 @@ private:
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
     int min_check_progress();
+    double divergence_gap() const;
     void min_record_progress();
     void min_reset_progress();
     void min_size_team();
-    bool min_stalled() const;
+    // 0, or why the inexact directions stopped making progress
+    enum STALL_REASON : int { NOT_STALLED = 0, STALL_GAP_RISES = 1, STALL_INFEASIBLE = 2 };
+    int min_stalled() const;
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.
     bool min_uses_dense_schur() const;
@@ -444,6 +479,10 @@ private:
     template <class Rho, class Tau>
     void min_check_direction(const char* title3, const char* title4, Rho rho, Tau tau);
 };
+
+// The median of the nonzero finite magnitudes in v (reordered), 1 without
+// any: the scale of the sides and bounds.
+double quorvex_median_magnitude(std::vector<double>& v);
 
 // Line source of the native reader: the next line that does not begin with
 // '#' (an empty line is data); every line read, comments included, adds 1 to

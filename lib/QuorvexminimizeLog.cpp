@@ -158,10 +158,14 @@ void Quorvex::min_write_problem_information() {
     dash_line();
 }
 
+// The objectives are those of the problem as given; mu, the infeasibilities
+// and the gap are the measures of the stopping test (on scaled data, of the
+// scaled problem).
 void Quorvex::min_write_current_point_info() {
     const double constant = stdForm ? stdForm->objConstant : 0.0;
     std::printf("%-4d %1.2e %14e  %1.2e %14e  %1.2e  %1.2e  %4d ", IPit, mu,
-                primal_obj + constant, p_infeas, dual_obj + constant, d_infeas, gap, CGit);
+                min_user_objective(primal_obj) + constant, p_infeas,
+                min_user_objective(dual_obj) + constant, d_infeas, gap, CGit);
     switch (current_comp_dy) {
         case CHOL_PWRS_PCG: std::printf(" PWRS"); break;
         case FULL_CHOL: std::printf(" CHOL"); break;
