@@ -185,11 +185,14 @@ public:
     bool data_scaled = false;
     double obj_scale = 1.0;
     std::vector<double> row_scale, col_scale, scale_work;
-    std::vector<char> u_scaled;  // per column: a finite bound, scaled
+    std::vector<char> u_scaled;    // per column: a finite bound, scaled
+    std::vector<char> split_part;  // per column: a part of a split free variable
     // norms of b and c of the problem before the scaling
     double normb_user = 0.0, normc_user = 0.0;
-    // norm of the iterate at the start, for the divergence test
+    // norm of the iterate at the start, and iterations in a row with a gap
+    // grown far beyond its best, for the divergence test
     double start_norm = 0.0;
+    int gap_growth_its = 0;
     // best infeasibility (larger of primal and dual) and gap of this solve
     double best_infeas = 0.0, best_gap = 0.0;
     // gap, primal infeasibility and mu after the last steps, newest first
@@ -434,6 +437,7 @@ public:
     void min_compute_Theta();
     void min_steplengths(double& alphaP, double& alphaD, double* dx, double* dz, double* dw);
     void min_update_newpoint();
+    bool min_primal_ray();
     void min_test_newpoint();
     // products with the block-angular matrix A and its coupling block C
     void min_Ax(double* y, const double* x);

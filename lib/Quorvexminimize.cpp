@@ -47,6 +47,10 @@ constexpr double DIVERGENCE_GROWTH = 1e8;
 // or dual problem; far beyond the values of a path through huge bounds).
 constexpr double NORM_GROWTH = 1e30;
 
+// Iterations in a row with the gap grown by DIVERGENCE_GROWTH that count as
+// diverging on scaled data.
+constexpr int GAP_GROWTH_ITERATIONS = 5;
+
 // Largest entry of the iterate (x, y, z, w); NaN stays NaN.
 double iterate_norm(const Quorvex& p) {
     double v = 0.0;
@@ -84,7 +88,8 @@ void fill_inactive_slacks(Quorvex& p) {
 // either objective runs off (the relative gap of the stopping test stays
 // near 1 when the primal one does), and the iterate also diverges when its
 // largest entry has grown by NORM_GROWTH over the start. Updates the best
-// values.
+// values. A gap grown so for GAP_GROWTH_ITERATIONS in a row diverges as
+// well on scaled data.
 int Quorvex::min_check_progress() {
     if (!std::isfinite(mu) || !std::isfinite(p_infeas) || !std::isfinite(d_infeas) ||
         !std::isfinite(gap) || !std::isfinite(primal_obj) || !std::isfinite(dual_obj))
@@ -99,7 +104,12 @@ int Quorvex::min_check_progress() {
         if (norm > NORM_GROWTH * (1.0 + start_norm)) return STATUS_DIVERGED;
         g = divergence_gap();
     }
-    if (infeas_grew && g > DIVERGENCE_GROWTH * std::max(best_gap, 1.0)) return STATUS_DIVERGED;
+    const bool gap_grew = g > DIVERGENCE_GROWTH * std::max(best_gap, 1.0);
+    if (infeas_grew && gap_grew) return STATUS_DIVERGED;
+    // a gap that stays grown: one objective has run off (a dual ray of an
+    // infeasible problem, a primal one of an unbounded problem)
+    gap_growth_its = gap_grew ? gap_growth_its + 1 : 0;
+    if (data_scaled && gap_growth_its >= GAP_GROWTH_ITERATIONS) return STATUS_DIVERGED;
     best_infeas = std::min(best_infeas, infeas);
     best_gap = std::min(best_gap, g);
     return 0;
@@ -146,6 +156,7 @@ double Quorvex::divergence_gap() const {
 void Quorvex::min_reset_progress() {
     best_infeas = std::max(p_infeas, d_infeas);
     best_gap = data_scaled ? divergence_gap() : gap;
+    gap_growth_its = 0;
     num_history = 0;
     min_record_progress();
 }
@@ -306,7 +317,12 @@ int Quorvex::minimize() {
         min_write_current_point_info();
         // 10.-11. step
         min_steplengths(alphaP, alphaD, dx, dz, dw);
-        min_update_newpoint();
+        // on scaled data a primal ray ends the solve: nothing bounds it
+        if (data_scaled && min_primal_ray()) {
+            std::cout << "Unbounded: the primal direction is a ray of descent" << std::endl;
+            status = STATUS_DIVERGED;
+            break;
+        }        min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on
         if (deactivateLnk && IPit > 1) min_update_inactivelnk();

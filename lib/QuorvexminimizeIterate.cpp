@@ -330,6 +330,33 @@ void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double*
     stepD = std::min({1.0, rho * ratioZ, rho * ratioW});
 }
 
+// The primal direction is a ray along which the objective falls without
+// limit: no bound blocks it, A dx = 0, cᵀdx < 0 and (a quadratic
+// objective) no curvature along it. Then the problem is unbounded, or
+// infeasible. Tested with every linking row active (a deactivated row
+// could block the ray); Ax serves as scratch until the next residuals.
+bool Quorvex::min_primal_ray() {
+    if (typeobj == NONLINEAR || num_inactive_lnk > 0) return false;
+    const int n = numVars;
+    // the parts of a split free variable are kept off their bound 0
+    const bool marked = static_cast<int>(split_part.size()) == n;
+    double dmax = 0.0, cd = 0.0, cmax = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (is_fixed_zero[j] || dx[j] == 0.0) continue;
+        const bool unbounded_below = is_free[j] || (marked && split_part[j]);
+        if ((dx[j] < 0.0 && !unbounded_below) || (dx[j] > 0.0 && u[j] < inf)) return false;
+        if (typeobj == QUADRATIC && q[j] != 0.0) return false;
+        dmax = std::max(dmax, std::fabs(dx[j]));
+        cd += c[j] * dx[j];
+    }
+    for (int j = 0; j < n; ++j) cmax = std::max(cmax, std::fabs(c[j]));
+    if (!(dmax > 0.0) || !std::isfinite(dmax) || !(cd < -1e-8 * cmax * dmax)) return false;
+    min_Ax(Ax, dx);
+    double amax = 0.0;
+    for (int i = 0; i < numCons; ++i) amax = std::max(amax, std::fabs(Ax[i]));
+    return amax <= 1e-10 * dmax;
+}
+
 namespace {
 
 // v += alpha * dv over len entries, in static ranges over the threads.

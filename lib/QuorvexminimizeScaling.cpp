@@ -111,6 +111,8 @@ struct Layout {
 void Quorvex::min_scale_data() {
     data_scaled = false;
     obj_scale = 1.0;
+    split_part.assign(numVars, 0);
+    for (int i = 0; i < num_split; ++i) split_part[split_plus[i]] = split_part[split_minus[i]] = 1;
     if (!scale_data || numVars == 0) return;
     const int k = numBlocks;
     // shared matrices need blocks of one shape
