@@ -148,7 +148,9 @@ int Quorvex::min_stalled() const {
 
 // The gap of the divergence test on scaled data (see min_check_progress).
 double Quorvex::divergence_gap() const {
-    const double pu = min_user_objective(primal_obj), du = min_user_objective(dual_obj);
+    const double constant = stdForm ? stdForm->objConstant : 0.0;
+    const double pu = min_user_objective(primal_obj) + constant;
+    const double du = min_user_objective(dual_obj) + constant;
     return std::fabs(pu - du) / (1.0 + std::min(std::fabs(pu), std::fabs(du)));
 }
 

@@ -206,13 +206,19 @@ void Quorvex::min_objective_functions_linquad() {
 }
 
 // The relative gap; on scaled data the larger of its values on the scaled
-// problem and on the problem as given.
+// problem and on the problem as given, each relative to the objective as
+// given (the constant of the standard form's shifts included, which would
+// otherwise set the scale of the test).
 void Quorvex::min_relative_gap() {
-    gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
-    if (data_scaled) {
-        const double pu = min_user_objective(primal_obj), du = min_user_objective(dual_obj);
-        gap = std::max(gap, std::fabs(pu - du) / (1.0 + std::fabs(pu)));
+    if (!data_scaled) {
+        gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+        return;
     }
+    const double constant = stdForm ? stdForm->objConstant : 0.0;
+    const double diff = std::fabs(primal_obj - dual_obj);
+    const double scaled = diff / (1.0 + std::fabs(primal_obj + obj_scale * constant));
+    const double pu = min_user_objective(primal_obj) + constant;
+    gap = std::max(scaled, min_user_objective(diff) / (1.0 + std::fabs(pu)));
 }
 
 void Quorvex::min_objective_functions_nonlin() {
