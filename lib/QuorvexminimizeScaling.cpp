@@ -135,7 +135,8 @@ void Quorvex::min_scale_data() {
                   const int bb = lay.shared_cols ? 0 : b;
                   for (int j = 0; j < cols && j < varOffset[bb + 1] - varOffset[bb]; ++j)
                       col_pinned[lay.col(bb, j)] = 1;
-                  if (kind == 1 && M.type == SPLITTING) std::fill(col_pinned.begin(), col_pinned.end(), 1);
+                  if (kind == 1 && M.type == SPLITTING)
+                      std::fill(col_pinned.begin(), col_pinned.end(), 1);
               });
 
     // geometric-mean passes: rows, then columns
@@ -204,12 +205,13 @@ void Quorvex::min_scale_data() {
         if (cmax > 0.0 && std::isfinite(cmax)) obj_scale = pow2_near(1.0 / cmax);
     }
 
-    // apply
-    // (β cancels in every matrix value)
+    // apply (storage first: nothing below allocates, so an error leaves the
+    // data as given; β cancels in every matrix value)
+    u_scaled.assign(numVars, 0);
+    if (typeobj == NONLINEAR) scale_work.assign(numVars, 0.0);
     lay.visit([&](int i, int j, double& a) { a *= rs[i] * cs[j]; },
               [](int, int, MatrixQuorvex&) {});
     for (int i = 0; i < numCons; ++i) rhs[i] *= row_scale[i];
-    u_scaled.assign(numVars, 0);
     for (int j = 0; j < numVars; ++j) {
         if (u[j] < inf) {
             u[j] /= col_scale[j];
@@ -219,7 +221,6 @@ void Quorvex::min_scale_data() {
         if (typeobj == QUADRATIC) q[j] *= obj_scale * col_scale[j] * col_scale[j];
     }
     constantFObj *= obj_scale;
-    if (typeobj == NONLINEAR) scale_work.assign(numVars, 0.0);
     data_scaled = true;
     min_free_reg_floors();
 }
@@ -227,19 +228,20 @@ void Quorvex::min_scale_data() {
 void Quorvex::min_unscale_data() {
     if (!data_scaled) return;
     data_scaled = false;
+    // the group factors, read from the expanded ones (block 0 stands for
+    // the blocks of a shared matrix); nothing here allocates, as it also
+    // runs while an exception unwinds
     Layout lay(*this);
-    const int nr = lay.row_groups, nc = lay.col_groups;
-    // the group factors, read back from the expanded ones
-    std::vector<double> rs(nr, 1.0), cs(nc, 1.0);
-    for (int b = 0; b < numBlocks; ++b) {
-        for (int i = consOffset[b]; i < consOffset[b + 1]; ++i)
-            rs[lay.n_row(b, i - consOffset[b])] = row_scale[i];
-        for (int j = varOffset[b]; j < varOffset[b + 1]; ++j)
-            cs[lay.col(b, j - varOffset[b])] = col_scale[j];
-    }
-    for (int i = 0; i < numLinkCons; ++i) rs[lay.l_row(i)] = row_scale[numBlockCons + i];
-    lay.visit([&](int i, int j, double& a) { a *= 1.0 / (rs[i] * cs[j]); },
-              [](int, int, MatrixQuorvex&) {});
+    const int block_rows = lay.row_groups - numLinkCons;
+    auto row_of = [&](int g) {
+        return g < block_rows ? consOffset[0] + g : numBlockCons + g - block_rows;
+    };
+    auto col_of = [&](int g) { return lay.shared_cols ? varOffset[0] + g : g; };
+    lay.visit(
+        [&](int i, int j, double& a) {
+            a *= 1.0 / (row_scale[row_of(i)] * col_scale[col_of(j)]);
+        },
+        [](int, int, MatrixQuorvex&) {});
     for (int i = 0; i < numCons; ++i) rhs[i] /= row_scale[i];
     for (int j = 0; j < numVars; ++j) {
         if (u_scaled[j]) u[j] *= col_scale[j];

@@ -89,8 +89,10 @@ TEST(Robustness, BadlyScaledLpAndTheScalingRoundTrip) {
         EXPECT_EQ(std::vector<double>(p.u, p.u + p.numVars), u);
         EXPECT_EQ(std::vector<double>(p.c, p.c + p.numVars), c);
         size_t k = 0;
-        for (const MatrixQuorvex& M : bp.N) EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
-        for (const MatrixQuorvex& M : bp.L) EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
+        for (const MatrixQuorvex& M : bp.N)
+            EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
+        for (const MatrixQuorvex& M : bp.L)
+            EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
         // the second solve of the same object starts from the data as given
         ASSERT_EQ(solve_quietly(p), 0);
         EXPECT_DOUBLE_EQ(p.primal_obj, obj[scaled]);
