@@ -413,6 +413,11 @@ public:
     void min_write_problem_information();
     void min_write_current_point_info();
     void min_write_fullchol_banner();
+    // "switching to full CHOL:" (or to the dense Schur complement) and the
+    // rule that fired: " gap < gap_changeChol" (stall 0) or the stall rule
+    void min_write_switch_message(bool dense_schur, int stall) const;
+    // 0, or why the inexact directions stopped making progress (min_stalled)
+    enum STALL_REASON : int { NOT_STALLED = 0, STALL_GAP_RISES = 1, STALL_INFEASIBLE = 2 };
 
     // ---------------- solver steps ----------------
     // Tolerances of the first conjugate-gradient solve when init_pcgtol is -1.
@@ -472,8 +477,6 @@ private:
     void min_record_progress();
     void min_reset_progress();
     void min_size_team();
-    // 0, or why the inexact directions stopped making progress
-    enum STALL_REASON : int { NOT_STALLED = 0, STALL_GAP_RISES = 1, STALL_INFEASIBLE = 2 };
     int min_stalled() const;
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.

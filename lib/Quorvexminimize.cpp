@@ -269,16 +269,7 @@ int Quorvex::minimize() {
             IPit > 0 && gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0);
         const int stall = (IPit > 0 && !gap_rule) ? min_stalled() : NOT_STALLED;
         if (IPit > 0 && current_comp_dy != FULL_CHOL && (gap_rule || stall != NOT_STALLED)) {
-            const char* target = min_uses_dense_schur() ? "switching to dense Schur complement:"
-                                                        : "switching to full CHOL:";
-            std::cout << target;
-            if (gap_rule)
-                std::cout << " gap < " << gap_changeChol << std::endl;
-            else if (stall == STALL_GAP_RISES)
-                std::cout << " stalled, the gap rose to " << gap << std::endl;
-            else
-                std::cout << " stalled, P. Infeas " << p_infeas << " stays above its target"
-                          << std::endl;
+            min_write_switch_message(min_uses_dense_schur(), gap_rule ? NOT_STALLED : stall);
             if (!min_uses_dense_schur()) announce_fullchol = true;
             CGit = 0;
             current_comp_dy = FULL_CHOL;

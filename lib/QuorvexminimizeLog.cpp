@@ -189,6 +189,18 @@ void Quorvex::min_write_current_point_info() {
         std::printf("Number of zero pivots in Cholesky factorization: %d\n", zero_pivots_found);
 }
 
+// The move away from the conjugate gradient and the rule that made it:
+// below gap_changeChol (stall NOT_STALLED), or one of the stall rules.
+void Quorvex::min_write_switch_message(bool dense_schur, int stall) const {
+    std::cout << (dense_schur ? "switching to dense Schur complement:" : "switching to full CHOL:");
+    if (stall == STALL_GAP_RISES)
+        std::cout << " stalled, the gap rose to " << gap << std::endl;
+    else if (stall == STALL_INFEASIBLE)
+        std::cout << " stalled, P. Infeas " << p_infeas << " stays above its target" << std::endl;
+    else
+        std::cout << " gap < " << gap_changeChol << std::endl;
+}
+
 void Quorvex::min_write_fullchol_banner() {
     dash_line();
     std::printf("computation direction dy: full Cholesky \n");
