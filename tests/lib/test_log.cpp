@@ -182,7 +182,8 @@ TEST_F(LogFixture, SwitchMessageNamesItsRule) {
     } cases[] = {
         {false, Quorvex::NOT_STALLED, "switching to full CHOL: gap < 0.0001\n"},
         {true, Quorvex::NOT_STALLED, "switching to dense Schur complement: gap < 0.0001\n"},
-        {false, Quorvex::STALL_GAP_RISES, "switching to full CHOL: stalled, the gap rose to 0.0153\n"},
+        {false, Quorvex::STALL_GAP_RISES,
+         "switching to full CHOL: stalled, the gap rose to 0.0153\n"},
         {true, Quorvex::STALL_INFEASIBLE,
          "switching to dense Schur complement: stalled, P. Infeas 0.25 stays above its target\n"},
     };
