@@ -343,7 +343,9 @@ public:
     // conjugate gradient with stop_if_PCG_fails set, -4 non-finite iterate
     // (NaN or infinity in a measure of the new point), -5 diverging iterate
     // (infeasibility and gap grown by 1e8 over their best values: the
-    // problem is infeasible or unbounded).
+    // problem is infeasible or unbounded; with scale_data also a column
+    // with a cost that nothing limits, a primal ray of descent, a gap grown
+    // so for 5 iterations in a row, or an entry grown by 1e30).
     int minimize();
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
     // scaling of the data (QuorvexminimizeScaling.cpp)
