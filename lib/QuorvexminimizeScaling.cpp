@@ -222,7 +222,14 @@ void Quorvex::min_scale_data() {
     }
     constantFObj *= obj_scale;
     data_scaled = true;
-    min_free_reg_floors();
+    // the least scalings of regularized free variables, as the data as
+    // given sets them: Θ' = Θ / (γ c_j²) gives the same normal matrix
+    // (up to R) and the same bounded-variable terms x / z
+    if (static_cast<int>(free_reg_theta_floor.size()) == num_free_reg)
+        for (int i = 0; i < num_free_reg; ++i) {
+            const int j = free_reg_list[i];
+            free_reg_theta_floor[i] /= obj_scale * col_scale[j] * col_scale[j];
+        }
 }
 
 void Quorvex::min_unscale_data() {
