@@ -348,12 +348,11 @@ public:
     // so for 5 iterations in a row, or an entry grown by 1e30).
     int minimize();
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
-    // scaling of the data (QuorvexminimizeScaling.cpp)
-    // Scales the data after min_preprocess (and sets the free-variable
-    // floors anew for the scaled columns); min_unscale_data undoes it and
-    // maps the iterate and the objectives back.
+    // Scaling of the data (QuorvexminimizeScaling.cpp): min_scale_data
+    // scales it after min_preprocess (with the free-variable floors);
+    // min_unscale_data restores it and maps the iterate and the objectives
+    // back.
     void min_scale_data();
-    void min_free_reg_floors();
     void min_unscale_data();
     void min_eval_objective();
     double min_user_objective(double v) const { return v / obj_scale; }
