@@ -488,8 +488,8 @@ private:
     void min_check_direction(const char* title3, const char* title4, Rho rho, Tau tau);
 };
 
-// The median of the nonzero finite magnitudes in v (reordered), 1 without
-// any: the scale of the sides and bounds.
+// The median of the nonzero finite magnitudes in v (v keeps just those,
+// reordered), 1 without any: the scale of the sides and bounds.
 double quorvex_median_magnitude(std::vector<double>& v);
 
 // Line source of the native reader: the next line that does not begin with

@@ -30,9 +30,8 @@ double data_scale(const Quorvex& p) {
     std::vector<double> mags;
     mags.reserve(p.numCons + p.numVars);
     for (int i = 0; i < p.numCons; ++i) mags.push_back(std::fabs(p.rhs[i]));
-    double v = quorvex_median_magnitude(mags);
-    if (v != 1.0) return v;
-    mags.clear();
+    const double v = quorvex_median_magnitude(mags);
+    if (!mags.empty()) return v;
     for (int j = 0; j < p.numVars; ++j)
         if (p.u[j] < p.inf && !p.is_fixed_zero[j]) mags.push_back(p.u[j]);
     return quorvex_median_magnitude(mags);

@@ -50,11 +50,13 @@ double pow2_near(double v) {
 
 }  // namespace
 
-// The median of the nonzero finite magnitudes in v (reordered), 1 without any.
+// The median of the nonzero finite magnitudes in v (v keeps just those,
+// reordered), 1 without any.
 double quorvex_median_magnitude(std::vector<double>& v) {
     size_t n = 0;
     for (double x : v)
         if (x > 0.0 && std::isfinite(x)) v[n++] = x;
+    v.resize(n);
     if (n == 0) return 1.0;
     std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
     return v[n / 2];
@@ -185,7 +187,7 @@ void Quorvex::min_scale_data() {
     mags.reserve(numCons + numVars);
     for (int i = 0; i < numCons; ++i) mags.push_back(std::fabs(rhs[i]) * row_scale[i]);
     double beta = quorvex_median_magnitude(mags);
-    if (mags.empty() || beta == 1.0) {
+    if (mags.empty()) {
         mags.clear();
         for (int j = 0; j < numVars; ++j)
             if (u[j] < inf && !is_fixed_zero[j]) mags.push_back(u[j] / col_scale[j]);
