@@ -354,6 +354,8 @@ public:
     // back.
     void min_scale_data();
     void min_unscale_data();
+    // the least scalings of the regularized free variables, from the columns
+    void min_free_reg_floors();
     void min_eval_objective();
     double min_user_objective(double v) const { return v / obj_scale; }
     // A column with a cost that no row or bound limits: the problem is unbounded.

@@ -224,14 +224,9 @@ void Quorvex::min_scale_data() {
     }
     constantFObj *= obj_scale;
     data_scaled = true;
-    // the least scalings of regularized free variables, as the data as
-    // given sets them: Θ' = Θ / (γ c_j²) gives the same normal matrix
-    // (up to R) and the same bounded-variable terms x / z
-    if (static_cast<int>(free_reg_theta_floor.size()) == num_free_reg)
-        for (int i = 0; i < num_free_reg; ++i) {
-            const int j = free_reg_list[i];
-            free_reg_theta_floor[i] /= obj_scale * col_scale[j] * col_scale[j];
-        }
+    // the least scalings of regularized free variables, from the scaled
+    // columns
+    min_free_reg_floors();
 }
 
 void Quorvex::min_unscale_data() {

@@ -407,6 +407,8 @@ void Quorvex::min_preprocess() {
     set_free_reg_floors(*this);
 }
 
+void Quorvex::min_free_reg_floors() { set_free_reg_floors(*this); }
+
 void Quorvex::min_normb_normc() {
     const int l = numLinkCons;
     if (data_scaled) {
