@@ -72,6 +72,8 @@ void Quorvex::initialize() {
     deactivateLnk = true;
     freevars = REGULARIZE;
     threads = 1;
+    scale_data = true;
+    fit_start = true;
 
     // solver side
     x = y = z = w = s = nullptr;
@@ -232,4 +234,6 @@ void Quorvex::set_defaults_minimize() {
     it_Theta0PWRS = 3;
     threshold_angle = 0.098175;
     threshold_specrad = 0.95;
+    scale_data = true;
+    fit_start = true;
 }

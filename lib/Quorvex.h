@@ -133,6 +133,14 @@ public:
     bool deactivateLnk;
     TYPE_FREEVARS freevars;
     int threads;
+    // Equilibrates the rows and columns and scales the sides, bounds and
+    // costs before the iteration (every result is reported unscaled; the
+    // stopping test then also bounds the largest row residual); false
+    // solves the data as given.
+    bool scale_data;
+    // With type_start_point SIMPLE: a start that fits the scale of the
+    // data; false: x = min(100, u/2) and z, w from 100.
+    bool fit_start;
 
     // ---------------- solver side ----------------
     // iterate, residuals and directions
@@ -170,6 +178,21 @@ public:
     bool blocks_factorized;
     int threads_used;
     double wall_time;
+    // largest row residual relative to 1 + max |b_i| (see scale_data)
+    double p_infeas_max = 0.0;
+    // scaling in force (QuorvexminimizeScaling): x = col_scale x', rows
+    // multiplied by row_scale, costs by obj_scale
+    bool data_scaled = false;
+    double obj_scale = 1.0;
+    std::vector<double> row_scale, col_scale, scale_work;
+    std::vector<char> u_scaled;    // per column: a finite bound, scaled
+    std::vector<char> split_part;  // per column: a part of a split free variable
+    // norms of b and c of the problem before the scaling
+    double normb_user = 0.0, normc_user = 0.0;
+    // norm of the iterate at the start, and iterations in a row with a gap
+    // grown far beyond its best, for the divergence test
+    double start_norm = 0.0;
+    int gap_growth_its = 0;
     // best infeasibility (larger of primal and dual) and gap of this solve
     double best_infeas = 0.0, best_gap = 0.0;
     // gap, primal infeasibility and mu after the last steps, newest first
@@ -336,9 +359,23 @@ public:
     // conjugate gradient with stop_if_PCG_fails set, -4 non-finite iterate
     // (NaN or infinity in a measure of the new point), -5 diverging iterate
     // (infeasibility and gap grown by 1e8 over their best values: the
-    // problem is infeasible or unbounded).
+    // problem is infeasible or unbounded; with scale_data also a column
+    // with a cost that nothing limits, a primal ray of descent, a gap grown
+    // so for 5 iterations in a row, or an entry grown by 1e30).
     int minimize();
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
+    // Scaling of the data (QuorvexminimizeScaling.cpp): min_scale_data
+    // scales it after min_preprocess (with the free-variable floors);
+    // min_unscale_data restores it and maps the iterate and the objectives
+    // back.
+    void min_scale_data();
+    void min_unscale_data();
+    // the least scalings of the regularized free variables, from the columns
+    void min_free_reg_floors();
+    void min_eval_objective();
+    double min_user_objective(double v) const { return v / obj_scale; }
+    // A column with a cost that no row or bound limits: the problem is unbounded.
+    bool min_unbounded_column();
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();
@@ -395,6 +432,11 @@ public:
     void min_write_problem_information();
     void min_write_current_point_info();
     void min_write_fullchol_banner();
+    // "switching to full CHOL:" (or to the dense Schur complement) and the
+    // rule that fired: " gap < gap_changeChol" (stall 0) or the stall rule
+    void min_write_switch_message(bool dense_schur, int stall) const;
+    // 0, or why the inexact directions stopped making progress (min_stalled)
+    enum STALL_REASON : int { NOT_STALLED = 0, STALL_GAP_RISES = 1, STALL_INFEASIBLE = 2 };
 
     // ---------------- solver steps ----------------
     // Tolerances of the first conjugate-gradient solve when init_pcgtol is -1.
@@ -413,11 +455,13 @@ public:
     void min_compute_mu();
     void min_objective_functions_linquad();
     void min_objective_functions_nonlin();
+    void min_relative_gap();
     // slacks, scaling, step lengths, update and repair of the iterate
     void min_compute_s();
     void min_compute_Theta();
     void min_steplengths(double& alphaP, double& alphaD, double* dx, double* dz, double* dw);
     void min_update_newpoint();
+    bool min_primal_ray();
     void min_test_newpoint();
     // products with the block-angular matrix A and its coupling block C
     void min_Ax(double* y, const double* x);
@@ -448,10 +492,11 @@ private:
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
     int min_check_progress();
+    double divergence_gap() const;
     void min_record_progress();
     void min_reset_progress();
     void min_size_team();
-    bool min_stalled() const;
+    int min_stalled() const;
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.
     bool min_uses_dense_schur() const;
@@ -460,6 +505,10 @@ private:
     template <class Rho, class Tau>
     void min_check_direction(const char* title3, const char* title4, Rho rho, Tau tau);
 };
+
+// The median of the nonzero finite magnitudes in v (v keeps just those,
+// reordered), 1 without any: the scale of the sides and bounds.
+double quorvex_median_magnitude(std::vector<double>& v);
 
 // Line source of the native reader: the next line that does not begin with
 // '#' (an empty line is data); every line read, comments included, adds 1 to

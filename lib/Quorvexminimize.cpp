@@ -27,8 +27,11 @@ void Quorvex::min_update_qreg() {
 
 // Optimal: the gap and both relative infeasibilities (the values of the
 // log) are within their targets. The comparisons fail on NaN.
+// On scaled data the largest row residual is bounded as well, so that no
+// single row hides in the norm of many.
 bool Quorvex::min_optimal() {
-    return optim_gap >= gap && p_infeas <= optim_pfeas && d_infeas <= optim_dfeas;
+    return optim_gap >= gap && p_infeas <= optim_pfeas && d_infeas <= optim_dfeas &&
+           (!data_scaled || p_infeas_max <= optim_pfeas);
 }
 
 namespace {
@@ -39,6 +42,23 @@ int full_matrix_zero_pivots(const MatrixQuorvex* A) { return A ? A->chol.num_zer
 // Growth factor of the infeasibility and of the gap over their best values
 // at which the iterate counts as diverging.
 constexpr double DIVERGENCE_GROWTH = 1e8;
+// Growth of the iterate's largest entry over its value at the start at
+// which it counts as diverging on scaled data (a ray of an unbounded primal
+// or dual problem; far beyond the values of a path through huge bounds).
+constexpr double NORM_GROWTH = 1e30;
+
+// Iterations in a row with the gap grown by DIVERGENCE_GROWTH that count as
+// diverging on scaled data.
+constexpr int GAP_GROWTH_ITERATIONS = 5;
+
+// Largest entry of the iterate (x, y, z, w); NaN stays NaN.
+double iterate_norm(const Quorvex& p) {
+    double v = 0.0;
+    for (int j = 0; j < p.numVars; ++j)
+        v = std::max({v, std::fabs(p.x[j]), std::fabs(p.z[j]), std::fabs(p.w[j])});
+    for (int i = 0; i < p.numCons; ++i) v = std::max(v, std::fabs(p.y[i]));
+    return v;
+}
 
 // The slacks of deactivated linking rows are held at 0 during the solve
 // while their rows are left out; the point handed back gives each its
@@ -63,17 +83,35 @@ void fill_inactive_slacks(Quorvex& p) {
 // when a measure of it is NaN or infinite (they sum over every component),
 // STATUS_DIVERGED when its infeasibility and its gap have both grown by
 // DIVERGENCE_GROWTH over the best values so far (an infeasible or unbounded
-// problem), else 0. Updates the best values.
+// problem), else 0. On scaled data the gap of this test is relative to
+// 1 + min(|P|, |D|) of the problem as given, so that it grows however far
+// either objective runs off (the relative gap of the stopping test stays
+// near 1 when the primal one does), and the iterate also diverges when its
+// largest entry has grown by NORM_GROWTH over the start. Updates the best
+// values. A gap grown so for GAP_GROWTH_ITERATIONS in a row diverges as
+// well on scaled data.
 int Quorvex::min_check_progress() {
     if (!std::isfinite(mu) || !std::isfinite(p_infeas) || !std::isfinite(d_infeas) ||
         !std::isfinite(gap) || !std::isfinite(primal_obj) || !std::isfinite(dual_obj))
         return STATUS_NOT_FINITE;
     const double infeas = std::max(p_infeas, d_infeas);
-    if (infeas > DIVERGENCE_GROWTH * std::max(best_infeas, std::min(optim_pfeas, optim_dfeas)) &&
-        gap > DIVERGENCE_GROWTH * std::max(best_gap, 1.0))
-        return STATUS_DIVERGED;
+    const bool infeas_grew =
+        infeas > DIVERGENCE_GROWTH * std::max(best_infeas, std::min(optim_pfeas, optim_dfeas));
+    double g = gap;
+    if (data_scaled) {
+        const double norm = iterate_norm(*this);
+        if (!std::isfinite(norm)) return STATUS_NOT_FINITE;
+        if (norm > NORM_GROWTH * (1.0 + start_norm)) return STATUS_DIVERGED;
+        g = divergence_gap();
+    }
+    const bool gap_grew = g > DIVERGENCE_GROWTH * std::max(best_gap, 1.0);
+    if (infeas_grew && gap_grew) return STATUS_DIVERGED;
+    // a gap that stays grown: one objective has run off (a dual ray of an
+    // infeasible problem, a primal one of an unbounded problem)
+    gap_growth_its = gap_grew ? gap_growth_its + 1 : 0;
+    if (data_scaled && gap_growth_its >= GAP_GROWTH_ITERATIONS) return STATUS_DIVERGED;
     best_infeas = std::min(best_infeas, infeas);
-    best_gap = std::min(best_gap, gap);
+    best_gap = std::min(best_gap, g);
     return 0;
 }
 
@@ -95,22 +133,32 @@ void Quorvex::min_record_progress() {
 // share of the gap that the conjugate gradient leaves (see
 // min_pcg_residual_target), did not halve over the last iterations while mu
 // fell tenfold. Full Cholesky takes over
-// while the iterate is still central.
-bool Quorvex::min_stalled() const {
-    if (num_history < PROGRESS_HISTORY) return false;
+// while the iterate is still central. Returns which of the two fired.
+int Quorvex::min_stalled() const {
+    if (num_history < PROGRESS_HISTORY) return NOT_STALLED;
     const int old = PROGRESS_HISTORY - 1;
     const bool gap_rises = hist_gap[0] < 0.1 && hist_gap[0] > 1.5 * hist_gap[1];
     const bool infeasible_stays = hist_pinf[0] > optim_pfeas && hist_gap[0] < 1.0 &&
                                   hist_pinf[0] > PCG_GAP_SHARE * hist_gap[0] &&
                                   hist_pinf[0] > 0.5 * hist_pinf[old] &&
                                   hist_mu[0] < 0.1 * hist_mu[old];
-    return gap_rises || infeasible_stays;
+    if (gap_rises) return STALL_GAP_RISES;
+    return infeasible_stays ? STALL_INFEASIBLE : NOT_STALLED;
+}
+
+// The gap of the divergence test on scaled data (see min_check_progress).
+double Quorvex::divergence_gap() const {
+    const double constant = stdForm ? stdForm->objConstant : 0.0;
+    const double pu = min_user_objective(primal_obj) + constant;
+    const double du = min_user_objective(dual_obj) + constant;
+    return std::fabs(pu - du) / (1.0 + std::min(std::fabs(pu), std::fabs(du)));
 }
 
 // Starts the progress record (best values and history) at the current point.
 void Quorvex::min_reset_progress() {
     best_infeas = std::max(p_infeas, d_infeas);
-    best_gap = gap;
+    best_gap = data_scaled ? divergence_gap() : gap;
+    gap_growth_its = 0;
     num_history = 0;
     min_record_progress();
 }
@@ -160,8 +208,12 @@ int Quorvex::minimize() {
     IPit = 0;
     CGit = 0;
     const double start_time = omp_get_wtime();
-    // an error releases the work storage, as the normal end does
-    quorvex::OnUnwind release_on_error([this] { min_free_memory(); });
+    // an error releases the work storage, as the normal end does, and gives
+    // the data back as it was given
+    quorvex::OnUnwind release_on_error([this] {
+        min_unscale_data();
+        min_free_memory();
+    });
     // The solve sets the process's OpenMP thread count for its loops; the
     // caller's setting comes back when it ends, normally or by an error, so
     // that it limits neither a later solve nor the caller's own code.
@@ -173,10 +225,12 @@ int Quorvex::minimize() {
     if (!instdForm) convert_to_standard();
     min_initializations();
     min_preprocess();
+    min_scale_data();
     min_normb_normc();
     min_starting_point();
     min_measure_point();
     mu0 = mu;
+    start_norm = iterate_norm(*this);
     int pivot_snapshot = full_matrix_zero_pivots(A);
     zero_pivots_found = pivot_snapshot;
     min_reset_progress();
@@ -185,7 +239,15 @@ int Quorvex::minimize() {
 
     // ---- loop ----
     int status = 0;
-    while (true) {
+    // a cost along a column that nothing limits: unbounded from the start
+    const bool unbounded = min_unbounded_column();
+    if (unbounded) {
+        std::cout << "Unbounded: a column with a cost has no entries and no bound in the "
+                     "direction of descent"
+                  << std::endl;
+        status = STATUS_DIVERGED;
+    }
+    while (!unbounded) {
         if (min_optimal_point()) {
             status = 0;
             break;
@@ -203,15 +265,12 @@ int Quorvex::minimize() {
         min_update_qreg();
         // 2. switch to the full Cholesky method below gap_changeChol, or at
         // once when the inexact directions stopped making progress
-        if (IPit > 0 && current_comp_dy != FULL_CHOL &&
-            ((gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0)) || min_stalled())) {
-            if (min_uses_dense_schur()) {
-                std::cout << "switching to dense Schur complement:" << " gap < " << gap_changeChol
-                          << std::endl;
-            } else {
-                std::cout << "switching to full CHOL:" << " gap < " << gap_changeChol << std::endl;
-                announce_fullchol = true;
-            }
+        const bool gap_rule =
+            IPit > 0 && gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0);
+        const int stall = (IPit > 0 && !gap_rule) ? min_stalled() : NOT_STALLED;
+        if (IPit > 0 && current_comp_dy != FULL_CHOL && (gap_rule || stall != NOT_STALLED)) {
+            min_write_switch_message(min_uses_dense_schur(), gap_rule ? NOT_STALLED : stall);
+            if (!min_uses_dense_schur()) announce_fullchol = true;
             CGit = 0;
             current_comp_dy = FULL_CHOL;
             if (type_direction == AUTOMATIC)
@@ -251,19 +310,19 @@ int Quorvex::minimize() {
         min_write_current_point_info();
         // 10.-11. step
         min_steplengths(alphaP, alphaD, dx, dz, dw);
-        min_update_newpoint();
+        // on scaled data a primal ray ends the solve: nothing bounds it
+        if (data_scaled && min_primal_ray()) {
+            std::cout << "Unbounded: the primal direction is a ray of descent" << std::endl;
+            status = STATUS_DIVERGED;
+            break;
+        }        min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on
         if (deactivateLnk && IPit > 1) min_update_inactivelnk();
         // 13.
         ++IPit;
         // 14. objective of a nonlinear problem at the new point
-        if (typeobj == NONLINEAR) {
-            if (stdForm)
-                stdForm->fobj_stdform(numVars, x, primal_obj, grad, hess, userData);
-            else
-                fobj(numVars, x, primal_obj, grad, hess, userData);
-        }
+        if (typeobj == NONLINEAR) min_eval_objective();
         // 15.-16. residuals and objectives
         min_measure_point();
         // 17. zero pivots of this iteration's full factorizations
@@ -286,6 +345,7 @@ int Quorvex::minimize() {
 
     // ---- after the loop ----
     fill_inactive_slacks(*this);
+    min_unscale_data();
     if (stdForm) {
         stdForm->transformed_to_original_primal_variables(x);
         stdForm->transformed_to_original_dual_variables(y, z, w);

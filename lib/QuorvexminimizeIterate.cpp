@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "ErrorGuard.h"
 #include "Quorvex.h"
@@ -21,44 +22,72 @@
 // starting point, residuals and objectives
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The scale of the primal values that the data asks for: the median of the
+// nonzero sides, else of the finite, nonzero upper bounds (1 without any).
+double data_scale(const Quorvex& p) {
+    std::vector<double> mags;
+    mags.reserve(p.numCons + p.numVars);
+    for (int i = 0; i < p.numCons; ++i) mags.push_back(std::fabs(p.rhs[i]));
+    const double v = quorvex_median_magnitude(mags);
+    if (!mags.empty()) return v;
+    for (int j = 0; j < p.numVars; ++j)
+        if (p.u[j] < p.inf && !p.is_fixed_zero[j]) mags.push_back(p.u[j]);
+    return quorvex_median_magnitude(mags);
+}
+
+}  // namespace
+
 void Quorvex::min_starting_point() {
     if (type_start_point != SIMPLE)
         QUORVEX_THROW(ERR_START_POINT_NOT_IMPLEMENTED, "Quorvexminimize");
     const int n = numVars;
 
-    // primal: inside the box, 100 where the box is open
-    for (int j = 0; j < n; ++j) x[j] = (u[j] >= inf) ? 100.0 : std::min(100.0, u[j] / 2.0);
-    for (int i = 0; i < num_free; ++i) x[free_list[i]] = 100.0;
+    // primal: inside the box, at xi where the box is open (100, or the
+    // scale of the data); free variables at 100, or at 0 for the fitted start
+    const double xi = fit_start ? data_scale(*this) : 100.0;
+    for (int j = 0; j < n; ++j) x[j] = (u[j] >= inf) ? xi : std::min(xi, u[j] / 2.0);
+    for (int i = 0; i < num_free; ++i) x[free_list[i]] = fit_start ? 0.0 : 100.0;
     for (int i = 0; i < num_inactive_lnk; ++i) x[numBlockVars + inactive_lnk_list[i]] = 0.0;
     for (int i = 0; i < num_fixed_zero; ++i) x[fixed_zero_list[i]] = 0.0;
     for (int i = 0; i < numCons; ++i) y[i] = 0.0;
 
-    if (typeobj == NONLINEAR) {
-        if (stdForm != nullptr)
-            stdForm->fobj_stdform(n, x, primal_obj, grad, hess, userData);
-        else
-            fobj(n, x, primal_obj, grad, hess, userData);
-    }
+    if (typeobj == NONLINEAR) min_eval_objective();
 
-    // dual: v_j - z_j + w_j = 0 with v the objective gradient at x (y = 0)
-    for (int j = 0; j < n; ++j) {
-        double v;
-        if (typeobj == LINEAR)
-            v = c[j];
-        else if (typeobj == QUADRATIC)
-            v = q[j] * x[j] + c[j];
-        else if (typeobj == NONLINEAR)
-            v = grad[j];
-        else {
-            z[j] = w[j] = 100.0;
-            continue;
+    // dual (y = 0), v the objective gradient at x: the simple start has
+    // v_j - z_j + w_j = 0 with the smaller of z_j, w_j at 100; the fitted
+    // one centres each pair instead, z_j = max(v_j, 0) + mu0 / x_j and
+    // w_j = max(-v_j, 0) + mu0 / s_j with mu0 = xi zeta, zeta the largest
+    // |v_j| (1 when every v_j is 0), so that a far bound (s_j >> x_j) gets a
+    // small w_j
+    auto gradient = [this](int j) {
+        if (typeobj == LINEAR) return c[j];
+        if (typeobj == QUADRATIC) return q[j] * x[j] + c[j];
+        return grad[j];
+    };
+    if (fit_start) {
+        double vmax = 0.0;
+        for (int j = 0; j < n; ++j) vmax = std::max(vmax, std::fabs(gradient(j)));
+        const double zeta = (vmax > 0.0 && std::isfinite(vmax)) ? vmax : 1.0;
+        const double target = xi * zeta;
+        for (int j = 0; j < n; ++j) {
+            const double v = gradient(j);
+            const double xj = x[j] > 0.0 ? x[j] : xi;
+            const double sj = u[j] < inf ? u[j] - x[j] : 0.0;
+            z[j] = std::max(v, 0.0) + target / xj;
+            w[j] = std::max(-v, 0.0) + (sj > 0.0 ? target / sj : 0.0);
         }
-        if (v > 0.0) {
-            z[j] = v + 100.0;
-            w[j] = 100.0;
-        } else {
-            z[j] = 100.0;
-            w[j] = 100.0 - v;
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const double v = gradient(j);
+            if (v > 0.0) {
+                z[j] = v + 100.0;
+                w[j] = 100.0;
+            } else {
+                z[j] = 100.0;
+                w[j] = 100.0 - v;
+            }
         }
     }
     for (int i = 0; i < num_inactive_lnk; ++i) {
@@ -88,6 +117,12 @@ void Quorvex::min_KKT_residuals() {
     for (int i = 0; i < m; ++i) rb[i] = rhs[i] - Ax[i];
     for (int i = 0; i < num_inactive_lnk; ++i) rb[numBlockCons + inactive_lnk_list[i]] = 0.0;
     p_infeas = std::sqrt(norm2(m, rb)) / (1.0 + normb);
+    double rmax = 0.0, bmax = 0.0;
+    for (int i = 0; i < m; ++i) {
+        rmax = std::max(rmax, std::fabs(rb[i]));
+        bmax = std::max(bmax, std::fabs(rhs[i]));
+    }
+    p_infeas_max = (std::isfinite(rmax) ? rmax : HUGE_VAL) / (1.0 + bmax);
 
     // dual residual rc = g - Aᵀy - z + w (+ qreg x on the block columns)
     min_Aty(Aty, y);
@@ -116,6 +151,20 @@ void Quorvex::min_KKT_residuals() {
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + std::sqrt(norm2(n, grad)));
     else
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + normc);
+    // On scaled data both infeasibilities are also measured on the problem
+    // as given, and the larger value counts: the test holds for both.
+    if (data_scaled) {
+        double rbu = 0.0, rcu = 0.0, gu = 0.0;
+        for (int i = 0; i < m; ++i) rbu += std::pow(rb[i] / row_scale[i], 2);
+        for (int j = 0; j < n; ++j) {
+            const double to_user = 1.0 / (obj_scale * col_scale[j]);
+            rcu += std::pow(rc[j] * to_user, 2);
+            if (typeobj == NONLINEAR) gu += std::pow(grad[j] * to_user, 2);
+        }
+        const double cu = typeobj == NONLINEAR ? std::sqrt(gu) : normc_user;
+        p_infeas = std::max(p_infeas, std::sqrt(rbu) / (1.0 + normb_user));
+        d_infeas = std::max(d_infeas, std::sqrt(rcu) / (1.0 + cu));
+    }
 
     min_compute_mu();
 
@@ -152,7 +201,23 @@ void Quorvex::min_objective_functions_linquad() {
         primal_obj += 0.5 * qxx;
         dual_obj -= 0.5 * qxx;
     }
-    gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+    min_relative_gap();
+}
+
+// The relative gap; on scaled data the larger of its values on the scaled
+// problem and on the problem as given, each relative to the objective as
+// given (the constant of the standard form's shifts included, which would
+// otherwise set the scale of the test).
+void Quorvex::min_relative_gap() {
+    if (!data_scaled) {
+        gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+        return;
+    }
+    const double constant = stdForm ? stdForm->objConstant : 0.0;
+    const double diff = std::fabs(primal_obj - dual_obj);
+    const double scaled = diff / (1.0 + std::fabs(primal_obj + obj_scale * constant));
+    const double pu = min_user_objective(primal_obj) + constant;
+    gap = std::max(scaled, min_user_objective(diff) / (1.0 + std::fabs(pu)));
 }
 
 void Quorvex::min_objective_functions_nonlin() {
@@ -161,7 +226,7 @@ void Quorvex::min_objective_functions_nonlin() {
     double comp = 0.0;
     for (int j = 0; j < numVars; ++j) comp += x[j] * z[j] + w[j] * s[j];
     dual_obj = primal_obj + yrb - comp;
-    gap = std::fabs(primal_obj - dual_obj) / (1.0 + std::fabs(primal_obj));
+    min_relative_gap();
 }
 
 // ---------------------------------------------------------------------------
@@ -169,9 +234,11 @@ void Quorvex::min_objective_functions_nonlin() {
 // ---------------------------------------------------------------------------
 
 void Quorvex::min_compute_s() {
+    // A free variable has no bound: its slack is never read, and one that
+    // ran off to infinity is the divergence test's to report.
     auto slack = [this](int j) {
         s[j] = u[j] - x[j];
-        if (s[j] <= 0.0) QUORVEX_THROW(ERR_NONPOSITIVE_SLACK, "Quorvexminimize");
+        if (s[j] <= 0.0 && !is_free[j]) QUORVEX_THROW(ERR_NONPOSITIVE_SLACK, "Quorvexminimize");
     };
     if (num_active_lnk == numLinkCons) {
         for (int j = 0; j < numVars; ++j) slack(j);
@@ -266,6 +333,33 @@ void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double*
 
     stepP = std::min(1.0, rho * ratioP);
     stepD = std::min({1.0, rho * ratioZ, rho * ratioW});
+}
+
+// The primal direction is a ray along which the objective falls without
+// limit: no bound blocks it, A dx = 0, cᵀdx < 0 and (a quadratic
+// objective) no curvature along it. Then the problem is unbounded, or
+// infeasible. Tested with every linking row active (a deactivated row
+// could block the ray); Ax serves as scratch until the next residuals.
+bool Quorvex::min_primal_ray() {
+    if (typeobj == NONLINEAR || num_inactive_lnk > 0) return false;
+    const int n = numVars;
+    // the parts of a split free variable are kept off their bound 0
+    const bool marked = static_cast<int>(split_part.size()) == n;
+    double dmax = 0.0, cd = 0.0, cmax = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (is_fixed_zero[j] || dx[j] == 0.0) continue;
+        const bool unbounded_below = is_free[j] || (marked && split_part[j]);
+        if ((dx[j] < 0.0 && !unbounded_below) || (dx[j] > 0.0 && u[j] < inf)) return false;
+        if (typeobj == QUADRATIC && q[j] != 0.0) return false;
+        dmax = std::max(dmax, std::fabs(dx[j]));
+        cd += c[j] * dx[j];
+    }
+    for (int j = 0; j < n; ++j) cmax = std::max(cmax, std::fabs(c[j]));
+    if (!(dmax > 0.0) || !std::isfinite(dmax) || !(cd < -1e-8 * cmax * dmax)) return false;
+    min_Ax(Ax, dx);
+    double amax = 0.0;
+    for (int i = 0; i < numCons; ++i) amax = std::max(amax, std::fabs(Ax[i]));
+    return amax <= 1e-10 * dmax;
 }
 
 namespace {

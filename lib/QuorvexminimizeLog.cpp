@@ -158,10 +158,14 @@ void Quorvex::min_write_problem_information() {
     dash_line();
 }
 
+// The objectives are those of the problem as given; mu, the infeasibilities
+// and the gap are the measures of the stopping test (on scaled data, of the
+// scaled problem).
 void Quorvex::min_write_current_point_info() {
     const double constant = stdForm ? stdForm->objConstant : 0.0;
     std::printf("%-4d %1.2e %14e  %1.2e %14e  %1.2e  %1.2e  %4d ", IPit, mu,
-                primal_obj + constant, p_infeas, dual_obj + constant, d_infeas, gap, CGit);
+                min_user_objective(primal_obj) + constant, p_infeas,
+                min_user_objective(dual_obj) + constant, d_infeas, gap, CGit);
     switch (current_comp_dy) {
         case CHOL_PWRS_PCG: std::printf(" PWRS"); break;
         case FULL_CHOL: std::printf(" CHOL"); break;
@@ -183,6 +187,18 @@ void Quorvex::min_write_current_point_info() {
     std::cout << std::endl;
     if (show_zero_pivots && zero_pivots_found > 0)
         std::printf("Number of zero pivots in Cholesky factorization: %d\n", zero_pivots_found);
+}
+
+// The move away from the conjugate gradient and the rule that made it:
+// below gap_changeChol (stall NOT_STALLED), or one of the stall rules.
+void Quorvex::min_write_switch_message(bool dense_schur, int stall) const {
+    std::cout << (dense_schur ? "switching to dense Schur complement:" : "switching to full CHOL:");
+    if (stall == STALL_GAP_RISES)
+        std::cout << " stalled, the gap rose to " << gap << std::endl;
+    else if (stall == STALL_INFEASIBLE)
+        std::cout << " stalled, P. Infeas " << p_infeas << " stays above its target" << std::endl;
+    else
+        std::cout << " gap < " << gap_changeChol << std::endl;
 }
 
 void Quorvex::min_write_fullchol_banner() {

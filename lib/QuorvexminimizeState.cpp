@@ -407,8 +407,18 @@ void Quorvex::min_preprocess() {
     set_free_reg_floors(*this);
 }
 
+void Quorvex::min_free_reg_floors() { set_free_reg_floors(*this); }
+
 void Quorvex::min_normb_normc() {
     const int l = numLinkCons;
+    if (data_scaled) {
+        double sb = 0.0, sc = 0.0;
+        for (int i = 0; i < numCons; ++i) sb += std::pow(rhs[i] / row_scale[i], 2);
+        if (typeobj != NONLINEAR)
+            for (int j = 0; j < numVars; ++j) sc += std::pow(c[j] / (obj_scale * col_scale[j]), 2);
+        normb_user = std::sqrt(sb);
+        normc_user = std::sqrt(sc);
+    }
     if (num_active_lnk == l) {
         normb = std::sqrt(norm2(numCons, rhs));
         normc = (typeobj == NONLINEAR) ? 0.0 : std::sqrt(norm2(numVars, c));

@@ -102,6 +102,7 @@ TEST(IterateStartingPoint, LinearProblemByHand) {
     Small s;
     s.u[1] = 500.0;
     s.u[0] = 1.0;
+    s.p.fit_start = false;  // the simple start
     s.setup();
     s.p.min_starting_point();
     Quorvex& p = s.p;
@@ -119,6 +120,7 @@ TEST(IterateStartingPoint, LinearProblemByHand) {
 
 TEST(IterateStartingPoint, QuadraticUsesTheGradientAtTheStartingX) {
     Small s(Quorvex::QUADRATIC);
+    s.p.fit_start = false;
     s.setup();
     s.p.min_starting_point();
     Quorvex& p = s.p;
@@ -133,6 +135,7 @@ TEST(IterateStartingPoint, QuadraticUsesTheGradientAtTheStartingX) {
 
 TEST(IterateStartingPoint, NonlinearEvaluatesTheObjective) {
     Small s(Quorvex::NONLINEAR);
+    s.p.fit_start = false;
     s.setup();
     s.p.min_starting_point();
     Quorvex& p = s.p;
@@ -150,6 +153,7 @@ TEST(IterateStartingPoint, NonlinearEvaluatesTheObjective) {
 TEST(IterateStartingPoint, FreeVariablesAndDeactivatedSlacksHaveNoMultipliers) {
     Small s;
     s.make_var1_free();
+    s.p.fit_start = false;
     s.setup();
     s.p.inactive_lnk_list[0] = 0;  // linking constraint 0 already out
     s.p.num_inactive_lnk = 1;
@@ -160,6 +164,39 @@ TEST(IterateStartingPoint, FreeVariablesAndDeactivatedSlacksHaveNoMultipliers) {
     EXPECT_EQ(s.p.x[NB], 0.0);
     EXPECT_EQ(s.p.z[NB], 0.0);
     EXPECT_EQ(s.p.w[NB], 0.0);
+}
+
+// The fitted start: x at the median side magnitude xi inside the box, free
+// variables at 0, and each pair centred at mu0 = xi * max |c| beside the
+// cost's sign.
+TEST(IterateStartingPoint, FittedStartFollowsTheScaleOfTheData) {
+    Small s;
+    s.make_var1_free();
+    s.setup();
+    s.p.min_starting_point();
+    Quorvex& p = s.p;
+    std::vector<double> b(B0, B0 + NC);
+    std::sort(b.begin(), b.end(), [](double a, double c) { return std::fabs(a) < std::fabs(c); });
+    std::vector<double> nz;
+    for (double v : b)
+        if (v != 0.0) nz.push_back(std::fabs(v));
+    const double xi = nz[nz.size() / 2];
+    double cmax = 0.0;
+    for (int j = 0; j < NV; ++j) cmax = std::max(cmax, std::fabs(C0[j]));
+    const double mu0 = xi * cmax;
+    for (int j = 0; j < NV; ++j) {
+        if (j == 1) {  // free
+            EXPECT_EQ(p.x[j], 0.0);
+            EXPECT_EQ(p.z[j], 0.0);
+            EXPECT_EQ(p.w[j], 0.0);
+            continue;
+        }
+        const double x = U0[j] == INF ? xi : std::min(xi, U0[j] / 2);
+        EXPECT_DOUBLE_EQ(p.x[j], x) << j;
+        EXPECT_DOUBLE_EQ(p.z[j], std::max(C0[j], 0.0) + mu0 / x) << j;
+        EXPECT_DOUBLE_EQ(p.w[j], U0[j] == INF ? 0.0 : std::max(-C0[j], 0.0) + mu0 / (U0[j] - x))
+            << j;
+    }
 }
 
 TEST(IterateStartingPoint, OnlyTheSimplePointExists) {
@@ -277,6 +314,7 @@ TEST(IterateResiduals, LinearStartIsDuallyFeasibleWithFiniteBounds) {
     Small s;
     const double u[] = {4, 6, 2, 8, 3, 5, 9};
     std::copy(u, u + NV, s.u);
+    s.p.fit_start = false;  // a property of the simple start
     s.setup();
     s.p.min_starting_point();
     s.p.min_compute_s();

@@ -169,4 +169,29 @@ TEST_F(LogFixture, FullCholBanner) {
                        kDash);
 }
 
+// The move away from the conjugate gradient names the rule that fired:
+// the gap rule keeps its text, each stall rule has its own.
+TEST_F(LogFixture, SwitchMessageNamesItsRule) {
+    p.gap_changeChol = 1e-4;
+    p.gap = 0.0153;
+    p.p_infeas = 0.25;
+    const struct {
+        bool dense;
+        int stall;
+        const char* text;
+    } cases[] = {
+        {false, Quorvex::NOT_STALLED, "switching to full CHOL: gap < 0.0001\n"},
+        {true, Quorvex::NOT_STALLED, "switching to dense Schur complement: gap < 0.0001\n"},
+        {false, Quorvex::STALL_GAP_RISES,
+         "switching to full CHOL: stalled, the gap rose to 0.0153\n"},
+        {true, Quorvex::STALL_INFEASIBLE,
+         "switching to dense Schur complement: stalled, P. Infeas 0.25 stays above its target\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        p.min_write_switch_message(c.dense, c.stall);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+    }
+}
+
 }  // namespace

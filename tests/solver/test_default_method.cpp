@@ -151,6 +151,9 @@ TEST(DefaultMethod, DeactivatedLinkHoldsOnTheFinalPoint) {
         SCOPED_TRACE(c.name);
         Built bp;
         build(c.d, bp);
+        // the path of the simple start on the data as given, on which the
+        // link is deactivated
+        bp.p.scale_data = bp.p.fit_start = false;
         int status = 99;
         const std::string out = solve_quietly(bp, status);
         EXPECT_NE(out.find("Removed Linking Constraints= 1"), std::string::npos);

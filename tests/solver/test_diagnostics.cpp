@@ -72,6 +72,7 @@ TEST(Diagnostics, WriteVariablesScript) {
     Built bp;
     build(d, bp);
     Quorvex& p = bp.p;
+    p.fit_start = false;  // the values of the simple start
     prepare_first_iteration(p);
     p.IPit = 3;
     p.min_debug_write_variables();

@@ -271,6 +271,7 @@ TEST(Minimize, GoldenLogFullCholesky) {
     Built bp;
     build(d, bp);
     bp.p.type_comp_dy = Quorvex::FULL_CHOL;
+    bp.p.scale_data = bp.p.fit_start = false;  // the log of the simple start
     int status = 99;
     const std::string out = solve_quietly(bp, status);
     EXPECT_EQ(status, 0);

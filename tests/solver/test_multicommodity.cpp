@@ -90,7 +90,8 @@ Solved solve_and_check(const mcf::Spec& spec, Quorvex::TYPE_COMP_DY method, int 
     EXPECT_EQ(s.status, 0);
     const mcf::Violation v = mcf::violation(I, p.x);
     EXPECT_LT(v.conservation, 1e-7);
-    EXPECT_LT(v.linking, 1e-7);
+    // the primal target of the stopping test (the rows' data are of order 1)
+    EXPECT_LT(v.linking, 1e-6);
     EXPECT_LT(v.bounds, 1e-7);
     expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
     // the routed flow is feasible, so the optimum costs at most as much
@@ -167,6 +168,9 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
             Quorvex& p = *I.p;
             p.gap_changeChol = gap_change;
             p.threads = t == 0 ? 1 : 4;
+            // the path of the simple start on the data as given, on which
+            // the gap rule moves the solve before the conjugate gradient does
+            p.scale_data = p.fit_start = false;
             testing::internal::CaptureStdout();
             const int status = p.minimize();
             const std::string log = testing::internal::GetCapturedStdout();

@@ -1,0 +1,323 @@
+// Problems that the iteration must end surely and honestly: badly scaled
+// data, a tiny optimum, a row of small scale among large ones, infeasible
+// and unbounded problems, and separable nonlinear objectives whose
+// variables have no upper bound. Each optimum is hand-known or computed
+// here independently; the optimality conditions are checked on the data
+// as given.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Quorvex.h"
+#include "StdForm.h"
+#include "dense_problem.h"
+
+namespace {
+
+using testprob::Built;
+using testprob::DenseProblem;
+using testprob::build;
+using testprob::expect_optimal;
+
+const double INF = 1e128;
+
+int solve_quietly(Quorvex& p, std::string* log = nullptr) {
+    testing::internal::CaptureStdout();
+    const int status = p.minimize();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (log) *log = out;
+    return status;
+}
+
+// The linked LP of the dense fixtures with the cost of a_1 at 1.5: block b
+// is x_b = (a_b, 1 - a_b), the cost 4 - a_0 - a_1 / 2 under a_0 + a_1 <=
+// 1.5 has the single optimum a = (1, 0.5), cost 2.75. Row i multiplied by
+// r[i] and x_j = s[j] x'_j: the optimum stays 2.75 at x'_j = x_j / s[j].
+DenseProblem scaled_linked_lp(const std::vector<double>& r, const std::vector<double>& s) {
+    DenseProblem d = testprob::linked_lp(false);
+    d.c[2] = 1.5;
+    for (int b = 0; b < d.k; ++b) {
+        for (int i = 0; i < d.m; ++i)
+            for (int j = 0; j < d.n; ++j)
+                d.Nd[b][i * d.n + j] *= r[b * d.m + i] * s[b * d.n + j];
+        for (int i = 0; i < d.l; ++i)
+            for (int j = 0; j < d.n; ++j)
+                d.Ld[b][i * d.n + j] *= r[d.k * d.m + i] * s[b * d.n + j];
+    }
+    for (size_t i = 0; i < d.rhs.size(); ++i) d.rhs[i] *= r[i];
+    for (size_t j = 0; j < d.c.size(); ++j) {
+        d.c[j] *= s[j];
+        d.u[j] /= s[j];
+    }
+    return d;
+}
+
+// Scaled data gives the same solution as the data as given, the solve
+// hands the data back unchanged (bit for bit), and the result meets the
+// optimality conditions of the scaled problem as the user gave it. The
+// linking slack's column (the last) keeps the factor 1: its entry is 1.
+TEST(Robustness, BadlyScaledLpAndTheScalingRoundTrip) {
+    const std::vector<double> r = {1e4, 3e-3, 7e2}, s = {2e-3, 5e2, 1.0, 3e3, 1.0};
+    const DenseProblem d = scaled_linked_lp(r, s);
+    std::vector<double> x[2], y[2], z[2], w[2];
+    double obj[2];
+    for (int scaled = 0; scaled < 2; ++scaled) {
+        SCOPED_TRACE(scaled);
+        Built bp;
+        build(d, bp);
+        Quorvex& p = bp.p;
+        p.scale_data = scaled == 1;
+        p.type_comp_dy = Quorvex::FULL_CHOL;
+        // copies of the data the solve must give back
+        const std::vector<double> rhs(p.rhs, p.rhs + p.numCons), u(p.u, p.u + p.numVars),
+            c(p.c, p.c + p.numVars);
+        std::vector<std::vector<double>> vals;
+        for (const MatrixQuorvex& M : bp.N) vals.emplace_back(M.a, M.a + M.nz);
+        for (const MatrixQuorvex& M : bp.L) vals.emplace_back(M.a, M.a + M.nz);
+        ASSERT_EQ(solve_quietly(p), 0);
+        EXPECT_NEAR(p.primal_obj, 2.75, 1e-6 * 2.75);
+        expect_optimal(d, p, 1e-6);
+        x[scaled].assign(p.x, p.x + p.numVars);
+        y[scaled].assign(p.y, p.y + p.numCons);
+        z[scaled].assign(p.z, p.z + p.numVars);
+        w[scaled].assign(p.w, p.w + p.numVars);
+        obj[scaled] = p.primal_obj;
+        EXPECT_EQ(std::vector<double>(p.rhs, p.rhs + p.numCons), rhs);
+        EXPECT_EQ(std::vector<double>(p.u, p.u + p.numVars), u);
+        EXPECT_EQ(std::vector<double>(p.c, p.c + p.numVars), c);
+        size_t k = 0;
+        for (const MatrixQuorvex& M : bp.N)
+            EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
+        for (const MatrixQuorvex& M : bp.L)
+            EXPECT_EQ(std::vector<double>(M.a, M.a + M.nz), vals[k++]);
+        // the second solve of the same object starts from the data as given
+        ASSERT_EQ(solve_quietly(p), 0);
+        EXPECT_DOUBLE_EQ(p.primal_obj, obj[scaled]);
+    }
+    EXPECT_NEAR(obj[1], obj[0], 1e-6 * 2.75);
+    // the hand-known optimum in the unscaled columns: (a_0, 1 - a_0, a_1,
+    // 1 - a_1, slack 0)
+    const double xopt[] = {1.0, 0.0, 0.5, 0.5, 0.0};
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_NEAR(x[1][j] * s[j], xopt[j], 1e-4) << j;
+        EXPECT_NEAR(x[1][j] * s[j], x[0][j] * s[j], 1e-4) << j;
+    }
+    for (size_t i = 0; i < y[0].size(); ++i)
+        EXPECT_NEAR(y[1][i] * r[i], y[0][i] * r[i], 1e-4) << i;
+    for (size_t j = 0; j < z[0].size(); ++j) {
+        EXPECT_NEAR((z[1][j] - w[1][j]) / s[j], (z[0][j] - w[0][j]) / s[j], 1e-4) << j;
+    }
+}
+
+// Costs scaled so that the optimum is 2.5e-12: the gap is measured on the
+// scale of the costs, so the objective is right to a few 1e-6 relative
+// (the gap relative to 1 + |P| alone stops at once, 1e-12 being "0").
+TEST(Robustness, TinyOptimumIsRelativelyAccurate) {
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        DenseProblem d = testprob::linked_lp(false);
+        for (double& v : d.c) v *= 1e-12;
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        EXPECT_NEAR(bp.p.primal_obj, 2.5e-12, 1e-5 * 2.5e-12);
+    }
+}
+
+// One block: ten rows of scale 1e4 (each x_{2i} + x_{2i+1} = 1, scaled)
+// and one row of scale 1e-4, 1e-4 (x_20 + x_21) = 1e-4. The last row holds
+// to 1e-6 of its own scale, though its residual is tiny beside the norm of
+// b. Costs 1 on the even, 2 on the odd columns and 1, 3 on the last two:
+// optimum 10 + 1.
+TEST(Robustness, RowOfSmallScaleHoldsOnItsOwnScale) {
+    DenseProblem d;
+    d.k = 1;
+    d.m = 11;
+    d.n = 22;
+    d.Nd.assign(1, std::vector<double>(d.m * d.n, 0.0));
+    for (int i = 0; i < 10; ++i) {
+        d.Nd[0][i * d.n + 2 * i] = 1e4;
+        d.Nd[0][i * d.n + 2 * i + 1] = 1e4;
+        d.rhs.push_back(1e4);
+    }
+    d.Nd[0][10 * d.n + 20] = 1e-4;
+    d.Nd[0][10 * d.n + 21] = 1e-4;
+    d.rhs.push_back(1e-4);
+    for (int j = 0; j < 20; ++j) d.c.push_back(j % 2 == 0 ? 1.0 : 2.0);
+    d.c.push_back(1.0);
+    d.c.push_back(3.0);
+    d.u.assign(d.n, 10.0);
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        EXPECT_NEAR(bp.p.primal_obj, 11.0, 1e-5);
+        EXPECT_NEAR(bp.p.x[20] + bp.p.x[21], 1.0, 1e-6);
+        EXPECT_NEAR(bp.p.x[20], 1.0, 1e-5);
+        expect_optimal(d, bp.p, 1e-5);
+    }
+}
+
+// A general-form problem of one block, every variable in [l, u].
+struct General {
+    MatrixQuorvex N[1];
+    Quorvex p;
+    double *c = nullptr, *q = nullptr, *l = nullptr, *u = nullptr, *lhs = nullptr,
+           *rhs = nullptr;
+    General(Quorvex::TYPE_PROBLEM type, int m, int n, const std::vector<double>& dense,
+            fobj_function f = nullptr, void* data = nullptr) {
+        testprob::make_general(N[0], m, n, dense);
+        p.create_problem(type, c, q, f, data, l, u, lhs, rhs, 1, false, N, false, nullptr);
+    }
+};
+
+// An empty box of rows (x0 + x1 = 1 with both in [0, 0.4]) and two rows
+// that contradict each other: the iterate diverges and the solve says so,
+// by both methods; no exception.
+TEST(Robustness, InfeasibleProblemsEndDiverged) {
+    struct Case {
+        const char* name;
+        int m;
+        std::vector<double> N, lhs, rhs, up;
+    };
+    const Case cases[] = {
+        {"box too small", 1, {1, 1, 0}, {1}, {1}, {0.4, 0.4, 5}},
+        {"contradicting rows", 2, {1, 1, 1, 1, 1, 1}, {1, 3}, {1, 3}, {5, 5, 5}},
+    };
+    for (const Case& cs : cases)
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(cs.name);
+            SCOPED_TRACE(method);
+            General g(Quorvex::LINEAR, cs.m, 3, cs.N);
+            for (int j = 0; j < 3; ++j) g.c[j] = 1.0 + j, g.l[j] = 0.0, g.u[j] = cs.up[j];
+            for (int i = 0; i < cs.m; ++i) g.lhs[i] = cs.lhs[i], g.rhs[i] = cs.rhs[i];
+            g.p.type_comp_dy = method;
+            std::string log;
+            EXPECT_EQ(solve_quietly(g.p, &log), Quorvex::STATUS_DIVERGED) << log;
+        }
+}
+
+// Unbounded problems with free columns: a free column with a cost in no
+// row, and a problem whose every column is free (min x0 - 2 x2 s.t.
+// x0 - x1 = 0, x1 + x2 = 1: x = (t, t, 1 - t) costs 3t - 2). They end
+// diverged, never with an internal error from inside the iteration.
+TEST(Robustness, UnboundedProblemsWithFreeColumnsEndDiverged) {
+    for (Quorvex::TYPE_FREEVARS fv : {Quorvex::REGULARIZE, Quorvex::SPLIT})
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(fv);
+            SCOPED_TRACE(method);
+            {
+                // x0 + x1 = 1 in [0, 1]; x2 free with cost -1 and no entry
+                General g(Quorvex::LINEAR, 1, 3, {1, 1, 0});
+                g.c[0] = 1, g.c[1] = 2, g.c[2] = -1;
+                g.l[0] = g.l[1] = 0, g.u[0] = g.u[1] = 1;
+                g.l[2] = -INF, g.u[2] = INF;
+                g.lhs[0] = g.rhs[0] = 1;
+                g.p.freevars = fv;
+                g.p.type_comp_dy = method;
+                int status = 0;
+                std::string log;
+                EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
+                EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+            }
+            {
+                General g(Quorvex::LINEAR, 2, 3, {1, -1, 0, 0, 1, 1});
+                g.c[0] = 1, g.c[1] = 0, g.c[2] = -2;
+                for (int j = 0; j < 3; ++j) g.l[j] = -INF, g.u[j] = INF;
+                g.lhs[0] = g.rhs[0] = 0;
+                g.lhs[1] = g.rhs[1] = 1;
+                g.p.freevars = fv;
+                g.p.type_comp_dy = method;
+                int status = 0;
+                std::string log;
+                EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
+                EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+            }
+        }
+}
+
+// sum_j exp(x_j) - 20 x_j over x >= 0 without upper bounds, s.t.
+// x0 + x1 + x2 = 6: x = (2, 2, 2), cost 3 (e^2 - 40). The simple start
+// puts x at 100 (exp(100) = 2.7e43); the fitted one at the data's scale.
+void exp_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    f = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double e = std::exp(x[j]);
+        f += e - 20.0 * x[j];
+        grad[j] = e - 20.0;
+        hess[j] = e;
+    }
+}
+
+// cosh(x0) + (x1 - 3)^4 + x2 log x2 s.t. x0 + x1 + x2 = 4, x >= 0.
+void mixed_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    ASSERT_EQ(n, 3);
+    const double d = x[1] - 3.0;
+    f = std::cosh(x[0]) + d * d * d * d + x[2] * std::log(x[2]);
+    grad[0] = std::sinh(x[0]);
+    grad[1] = 4.0 * d * d * d;
+    grad[2] = std::log(x[2]) + 1.0;
+    hess[0] = std::cosh(x[0]);
+    hess[1] = 12.0 * d * d;
+    hess[2] = 1.0 / x[2];
+}
+
+// The optimum of the mixed objective from its conditions: every variable
+// interior, sinh(x0) = 4 (x1 - 3)^3 = log(x2) + 1 = y, and the row; the
+// sum of x(y) rises with y, so bisection finds it.
+std::vector<double> mixed_optimum() {
+    auto at = [](double y) {
+        return std::vector<double>{std::asinh(y), 3.0 + std::cbrt(y / 4.0), std::exp(y - 1.0)};
+    };
+    double lo = -1.0, hi = 2.0;
+    for (int it = 0; it < 200; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        const std::vector<double> x = at(mid);
+        (x[0] + x[1] + x[2] > 4.0 ? hi : lo) = mid;
+    }
+    return at(0.5 * (lo + hi));
+}
+
+TEST(Robustness, SeparableNonlinearObjectivesWithoutUpperBounds) {
+    const std::vector<double> mixed = mixed_optimum();
+    ASSERT_GT(mixed[0], 0.0);
+    ASSERT_GT(mixed[2], 0.0);
+    struct Case {
+        const char* name;
+        fobj_function f;
+        std::vector<double> xopt;
+    };
+    const Case cases[] = {{"exp", exp_objective, {2.0, 2.0, 2.0}},
+                          {"cosh, quartic, x log x", mixed_objective, mixed}};
+    for (const Case& cs : cases)
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(cs.name);
+            SCOPED_TRACE(method);
+            General g(Quorvex::NONLINEAR, 1, 3, {1, 1, 1}, cs.f);
+            for (int j = 0; j < 3; ++j) g.l[j] = 0.0, g.u[j] = INF;
+            g.lhs[0] = g.rhs[0] = cs.name[0] == 'e' ? 6.0 : 4.0;
+            g.p.type_comp_dy = method;
+            ASSERT_EQ(solve_quietly(g.p), 0);
+            ASSERT_NE(g.p.stdForm, nullptr);
+            const double* x = g.p.stdForm->xOrig;
+            double fopt, f, grad[3], hess[3], xo[3] = {cs.xopt[0], cs.xopt[1], cs.xopt[2]};
+            cs.f(3, xo, fopt, grad, hess, nullptr);
+            double xs[3] = {x[0], x[1], x[2]};
+            cs.f(3, xs, f, grad, hess, nullptr);
+            EXPECT_NEAR(f, fopt, 1e-6 * (1.0 + std::fabs(fopt)));
+            EXPECT_NEAR(x[0] + x[1] + x[2], g.rhs[0], 1e-6 * g.rhs[0]);
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(x[j], cs.xopt[j], 1e-4) << j;
+                // interior optimum: every gradient equals the row multiplier
+                EXPECT_NEAR(grad[j], grad[0], 1e-4 * (1.0 + std::fabs(grad[0]))) << j;
+            }
+        }
+}
+
+}  // namespace
