@@ -420,10 +420,136 @@ void put_d_entries(Quorvex& p, double* S) {
 // Columns of S that one thread forms at a time by panels.
 constexpr int kSchurPanel = 16;
 
+// Supernodes of a block factor at least this many columns wide are solved
+// by BLAS calls on rectangular copies (WideSupernodes); narrower ones
+// column by column.
+constexpr int kWideSupernode = 8;
+
+// The wide supernodes of one block factor (one slot) in column-major
+// rectangular form: at offset[s] the diagonal block (w x w, lower
+// triangle), then the rows below it (r x w); offset -1 for a narrow one.
+struct WideSupernodes {
+    std::vector<long long> offset;
+    std::vector<double> val;
+};
+
+void copy_wide_supernodes(const SparseChol& f, int slot, WideSupernodes& ws) {
+    const double* S = f.slots[slot];
+    ws.offset.assign(f.num_super, -1);
+    size_t total = 0;
+    for (int js = 1; js <= f.num_super; ++js) {
+        const int fj = f.super_start[js - 1], w = f.super_start[js] - fj;
+        if (w < kWideSupernode) continue;
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1];
+        ws.offset[js - 1] = static_cast<long long>(total);
+        total += static_cast<size_t>(w) * nrows;
+    }
+    ws.val.assign(total, 0.0);
+    for (int js = 1; js <= f.num_super; ++js) {
+        if (ws.offset[js - 1] < 0) continue;
+        const int fj = f.super_start[js - 1], w = f.super_start[js] - fj;
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        double* dd = ws.val.data() + ws.offset[js - 1];
+        double* od = dd + static_cast<size_t>(w) * w;
+        for (int i = 0; i < w; ++i) {
+            const double* col = S + f.lnz_start[fj + i - 1] - 1;  // rows i.. of the supernode
+            for (int k = 0; k < w - i; ++k) dd[(i + k) + static_cast<size_t>(w) * i] = col[k];
+            for (int k = 0; k < r; ++k) od[k + static_cast<size_t>(r) * i] = col[w - i + k];
+        }
+    }
+}
+
+// Forward solve F X = X of one slot for nr right-hand sides, X row-major
+// (row c at X + c nr, permuted), wide supernodes by dtrsm and dgemm (T:
+// scratch of max_rows * nr); a supernode whose rows of X are zero changes
+// nothing.
+void forward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+                         int nr, double* T) {
+    const double* S = f.slots[slot];
+    const double one = 1.0, zero = 0.0;
+    for (int js = 1; js <= f.num_super; ++js) {
+        const int fj = f.super_start[js - 1], lj = f.super_start[js] - 1, w = lj - fj + 1;
+        double* B = X + static_cast<size_t>(fj - 1) * nr;
+        int nonzero = 0;
+        for (size_t q = 0; q < static_cast<size_t>(w) * nr; ++q) nonzero |= B[q] != 0.0;
+        if (!nonzero) continue;
+        const int* list = f.subscripts + f.sub_start[js - 1] - 1;
+        if (ws.offset[js - 1] < 0) {
+            for (int jcol = fj; jcol <= lj; ++jcol) {
+                const int ixstrt = f.lnz_start[jcol - 1];
+                const int cnt = f.lnz_start[jcol] - 1 - ixstrt;
+                double* xj = X + static_cast<size_t>(jcol - 1) * nr;
+                const double inv = 1.0 / S[ixstrt - 1];
+                for (int t = 0; t < nr; ++t) xj[t] *= inv;
+                const int* rows = list + (jcol - fj) + 1;
+                const double* vals = S + ixstrt;
+                for (int k = 0; k < cnt; ++k) {
+                    double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
+                    const double v = vals[k];
+                    for (int t = 0; t < nr; ++t) xi[t] -= v * xj[t];
+                }
+            }
+            continue;
+        }
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        const double* dd = ws.val.data() + ws.offset[js - 1];
+        dtrsm_("R", "L", "T", "N", &nr, &w, &one, dd, &w, B, &nr);
+        if (r == 0) continue;
+        dgemm_("N", "T", &nr, &r, &w, &one, B, &nr, dd + static_cast<size_t>(w) * w, &r, &zero, T,
+               &nr);
+        for (int k = 0; k < r; ++k) {
+            double* xi = X + static_cast<size_t>(list[w + k] - 1) * nr;
+            const double* tk = T + static_cast<size_t>(k) * nr;
+            for (int t = 0; t < nr; ++t) xi[t] -= tk[t];
+        }
+    }
+}
+
+// Backward solve F' X = X, the same layout and scratch.
+void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+                          int nr, double* T) {
+    const double* S = f.slots[slot];
+    const double one = 1.0, minus_one = -1.0;
+    for (int js = f.num_super; js >= 1; --js) {
+        const int fj = f.super_start[js - 1], lj = f.super_start[js] - 1, w = lj - fj + 1;
+        const int* list = f.subscripts + f.sub_start[js - 1] - 1;
+        if (ws.offset[js - 1] < 0) {
+            for (int jcol = lj; jcol >= fj; --jcol) {
+                const int ixstrt = f.lnz_start[jcol - 1];
+                const int cnt = f.lnz_start[jcol] - 1 - ixstrt;
+                double* xj = X + static_cast<size_t>(jcol - 1) * nr;
+                const int* rows = list + (jcol - fj) + 1;
+                const double* vals = S + ixstrt;
+                for (int k = 0; k < cnt; ++k) {
+                    const double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
+                    const double v = vals[k];
+                    for (int t = 0; t < nr; ++t) xj[t] -= v * xi[t];
+                }
+                const double inv = 1.0 / S[ixstrt - 1];
+                for (int t = 0; t < nr; ++t) xj[t] *= inv;
+            }
+            continue;
+        }
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        const double* dd = ws.val.data() + ws.offset[js - 1];
+        double* B = X + static_cast<size_t>(fj - 1) * nr;
+        if (r > 0) {
+            for (int k = 0; k < r; ++k) {
+                const double* xi = X + static_cast<size_t>(list[w + k] - 1) * nr;
+                std::copy(xi, xi + nr, T + static_cast<size_t>(k) * nr);
+            }
+            dgemm_("N", "N", &nr, &w, &r, &minus_one, T, &nr, dd + static_cast<size_t>(w) * w, &r,
+                   &one, B, &nr);
+        }
+        dtrsm_("R", "L", "N", "N", &nr, &w, &one, dd, &w, B, &nr);
+    }
+}
+
 // Columns pn * kSchurPanel .. of S (lower triangle): D's entries, minus
 // every block's G_b' Y on them, in block order (form_schur_by_panels).
-void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G, int pn,
-                      TouchedColumns& cols, std::vector<double>& X, std::vector<double>& col) {
+void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
+                      const std::vector<WideSupernodes>& wide, int pn, TouchedColumns& cols,
+                      std::vector<double>& X, std::vector<double>& T, std::vector<double>& col) {
     const int k = p.numBlocks, na = p.num_active_lnk;
     const int* act = p.active_lnk_list;
     double acc[kSchurPanel];
@@ -453,8 +579,8 @@ void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
         for (int c = c_lo; c < c_hi; ++c)
             for (int e_ = g.start[c]; e_ < g.start[c + 1]; ++e_)
                 X[static_cast<size_t>(g.idx[e_]) * w + (c - c_lo)] = g.val[e_];
-        f.numeric_forward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
-        f.numeric_backward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+        forward_solve_panel(f, slot, wide[b], X.data(), w, T.data());
+        backward_solve_panel(f, slot, wide[b], X.data(), w, T.data());
         // row touched[c1] of the panel's columns c2 <= c1
         for (int c1 = c_lo; c1 < t; ++c1) {
             const int hi = std::min(c1 + 1, c_hi) - c_lo;
@@ -481,27 +607,32 @@ void form_schur_by_panels(Quorvex& p, double* S) {
     const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     std::vector<BlockColumns> G(k);
+    std::vector<WideSupernodes> wide(k);
     const int panels = (na + kSchurPanel - 1) / kSchurPanel;
     if (d_read_directly(p)) put_d_entries(p, S);
     quorvex::ParallelErrors errors;
 #pragma omp parallel
     {
         std::unique_ptr<TouchedColumns> cols;
-        std::vector<double> X, col;
+        std::vector<double> X, T, col;
         errors.run([&] {
             cols = std::make_unique<TouchedColumns>(l, max_cols, max_rows);
             X.resize(static_cast<size_t>(max_rows) * kSchurPanel);
+            T.resize(static_cast<size_t>(max_rows) * kSchurPanel);
             col.resize(l);
         });
 #pragma omp for schedule(dynamic, 1)
         for (int b = 0; b < k; ++b) {
             if (errors.failed()) continue;
-            errors.run([&] { gather_block_columns(p, b, *cols, G[b]); });
+            errors.run([&] {
+                gather_block_columns(p, b, *cols, G[b]);
+                copy_wide_supernodes((p.sameN ? p.N[0] : p.N[b]).chol, p.sameN ? b : 0, wide[b]);
+            });
         }
 #pragma omp for schedule(dynamic, 1)
         for (int pn = 0; pn < panels; ++pn) {
             if (errors.failed()) continue;
-            errors.run([&] { form_schur_panel(p, S, G, pn, *cols, X, col); });
+            errors.run([&] { form_schur_panel(p, S, G, wide, pn, *cols, X, T, col); });
         }
     }
     errors.rethrow();
