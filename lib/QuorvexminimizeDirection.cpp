@@ -417,8 +417,13 @@ void put_d_entries(Quorvex& p, double* S) {
     }
 }
 
-// Columns of S that one thread forms at a time by panels.
-constexpr int kSchurPanel = 16;
+// Columns of S that one thread forms at a time by panels: 16, or with at
+// least 32 such panels of the widest width, kSchurPanel (wider panels make
+// the BLAS calls of the supernodal solves more efficient; the width
+// depends on the active rows only, so S is the same for every thread
+// count).
+constexpr int kSchurPanel = 64;
+int schur_panel_width(int na) { return na >= 32 * kSchurPanel ? kSchurPanel : 16; }
 
 // Supernodes of a block factor at least this many columns wide are solved
 // by BLAS calls on rectangular copies (WideSupernodes); narrower ones
@@ -545,7 +550,7 @@ void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& w
     }
 }
 
-// Columns pn * kSchurPanel .. of S (lower triangle): D's entries, minus
+// Columns pn * width .. of S (lower triangle): D's entries, minus
 // every block's G_b' Y on them, in block order (form_schur_by_panels).
 void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
                       const std::vector<WideSupernodes>& wide, int pn, TouchedColumns& cols,
@@ -553,7 +558,8 @@ void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
     const int k = p.numBlocks, na = p.num_active_lnk;
     const int* act = p.active_lnk_list;
     double acc[kSchurPanel];
-    const int q0 = pn * kSchurPanel, q1 = std::min(na, q0 + kSchurPanel);
+    const int width = schur_panel_width(na);
+    const int q0 = pn * width, q1 = std::min(na, q0 + width);
     if (!d_read_directly(p)) {
         for (int q = q0; q < q1; ++q) {
             std::fill(col.begin(), col.end(), 0.0);
@@ -597,7 +603,7 @@ void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
     }
 }
 
-// S for many active rows, by panels of kSchurPanel columns, each panel on
+// S for many active rows, by panels of schur_panel_width columns, each panel on
 // one thread: the blocks' columns G_b are gathered first (in parallel);
 // then for each panel and each block, in block order, Y = M_b^-1 G_b on
 // the panel's columns by one forward and one backward solve with all of
@@ -608,7 +614,8 @@ void form_schur_by_panels(Quorvex& p, double* S) {
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     std::vector<BlockColumns> G(k);
     std::vector<WideSupernodes> wide(k);
-    const int panels = (na + kSchurPanel - 1) / kSchurPanel;
+    const int width = schur_panel_width(na);
+    const int panels = (na + width - 1) / width;
     if (d_read_directly(p)) put_d_entries(p, S);
     quorvex::ParallelErrors errors;
 #pragma omp parallel
