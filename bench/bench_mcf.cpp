@@ -13,6 +13,8 @@
 //   --gapchol G    solver options for the block runs (gap_changeChol G: leave
 //                  the conjugate gradient once the gap is below G)
 //   --maxiter N    iteration limit    --no-deact   keep every linking row
+//   --demands D    origin-destination pairs per commodity (--one)
+//   --binding B    share of linking rows tight at the routed flow (--one)
 //   --log          the solver's iteration log on standard error
 //   --keep         keep the MPS files (mcf_NAME.mps and mcf_NAME_free.mps)
 // Columns: status, interior-point iterations, CG iterations of the last
@@ -44,7 +46,8 @@ struct Options {
     int threads = 8;
     std::string clp;
     bool full = true, serial = true;
-    int pw = -1, dy = -1, reg = -1, maxiter = -1;
+    int pw = -1, dy = -1, reg = -1, maxiter = -1, demands = -1;
+    double binding = -1.0;
     double mincg = -1.0, redcg = -1.0, initcg = -1.0, gapchol = -1.0;
     bool deactivate = true;
     bool log = false, keep = false;
@@ -221,6 +224,8 @@ int main(int argc, char** argv) {
         else if (a == "--initcg") o.initcg = std::atof(next());
         else if (a == "--gapchol") o.gapchol = std::atof(next());
         else if (a == "--maxiter") o.maxiter = std::atoi(next());
+        else if (a == "--demands") o.demands = std::atoi(next());
+        else if (a == "--binding") o.binding = std::atof(next());
         else if (a == "--one") {
             if (i + 6 >= argc) {
                 std::fprintf(stderr, "--one K NODES ARCS LINK(0-5) o|n s|u\n");
@@ -241,6 +246,11 @@ int main(int argc, char** argv) {
         }
     }
     if (o.clp.empty()) o.clp = find_on_path("clp_obj");
+    if (set == "one")
+        for (Row& r : rows) {
+            if (o.demands > 0) r.spec.demands = o.demands;
+            if (o.binding >= 0.0) r.spec.binding = o.binding;
+        }
     if (set == "small") rows = small_set();
     if (set == "medium")
         rows = {{"mcf-100x200x800", spec(100, 200, 800, mcf::IDENTITY_LINK, true, true, true)}};

@@ -119,6 +119,10 @@ public:
     int zero_pivots;
     bool show_zero_pivots;
     bool stop_if_PCG_fails;
+    // a conjugate-gradient method starts with the dense Schur complement of
+    // the linking rows when that is estimated cheaper (false: the
+    // conjugate gradient first, whatever it costs)
+    bool dense_schur_at_start = true;
     int it_Theta0PWRS;
     TYPE_COMP_ANGLE type_comp_angle;
     TYPE_COMP_DY type_comp_dy;

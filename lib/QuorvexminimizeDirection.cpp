@@ -49,10 +49,10 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
 // A move away from the conjugate gradient goes to the dense Schur complement
 // rather than to the full Cholesky factor when the problem has at least
 // kDenseSchurMinRows linking rows (below, the full factor stays sparse
-// enough) and at most kDenseSchurMaxRows of them are active (above, the
-// dense matrix, 8 n^2 bytes, and its n columns per iteration cost too much).
+// enough) and at most kDenseSchurMaxRows of them are active (the dense
+// matrix, factored in place, takes 8 n^2 bytes: 2.1 GB at the limit).
 constexpr int kDenseSchurMinRows = 200;
-constexpr int kDenseSchurMaxRows = 4000;
+constexpr int kDenseSchurMaxRows = 16384;
 // With fewer linking rows than this the conjugate gradient needs only a
 // few iterations per solve, so the block method (which can also deactivate
 // linking rows) stays in force.
@@ -178,8 +178,14 @@ struct TouchedColumns {
     std::vector<int> wj, rows;
     std::vector<double> wv;
     std::vector<char> mark;
+    std::vector<int> nz_index;  // nonzero positions of a row of W_b [l]
+    // the block's matrix N_b by columns (a general block stored by rows or
+    // as triplets): column j's rows and values at col_start[j] ..
+    // col_start[j+1)
+    std::vector<int> col_start, col_row;
+    std::vector<double> col_val;
     TouchedColumns(int l, int max_cols, int max_rows)
-        : e(l, 0.0), w(max_cols, 0.0), u(max_rows, 0.0), mark(max_rows, 0) {}
+        : e(l, 0.0), w(max_cols, 0.0), u(max_rows, 0.0), mark(max_rows, 0), nz_index(l) {}
 };
 
 // The columns of G_b on the active rows the block touches, permuted to the
@@ -259,7 +265,43 @@ bool add_sparse_columns(const MatrixQuorvex& N, TouchedColumns& s) {
         }
         return true;
     }
+    if (N.type == GENERAL && !s.col_start.empty()) {
+        for (size_t k = 0; k < s.wj.size(); ++k) {
+            const int j = s.wj[k];
+            for (int e_ = s.col_start[j]; e_ < s.col_start[j + 1]; ++e_)
+                add(s.col_row[e_], s.col_val[e_] * s.wv[k]);
+        }
+        return true;
+    }
     return false;
+}
+
+// The columns of a general block matrix stored by rows or as triplets into
+// s.col_* (cleared for the other forms, which add_sparse_columns reads
+// directly or not at all).
+void transpose_block_matrix(const MatrixQuorvex& N, TouchedColumns& s) {
+    s.col_start.clear();
+    if (N.type != GENERAL || N.is_colwise || (!N.is_rowwise && !N.is_ija)) return;
+    const int n = N.n;
+    s.col_start.assign(n + 2, 0);
+    auto each = [&](auto f) {
+        if (N.is_rowwise) {
+            for (int i = 0; i < N.m; ++i)
+                for (int e_ = N.inirowa[i]; e_ < N.inirowa[i + 1]; ++e_) f(i, N.icola[e_], N.a[e_]);
+        } else {
+            for (int e_ = 0; e_ < N.nz; ++e_) f(N.irowa[e_], N.icola[e_], N.a[e_]);
+        }
+    };
+    each([&](int, int j, double) { ++s.col_start[j + 2]; });
+    for (int j = 0; j < n; ++j) s.col_start[j + 2] += s.col_start[j + 1];
+    s.col_row.resize(s.col_start[n + 1]);
+    s.col_val.resize(s.col_start[n + 1]);
+    each([&](int i, int j, double v) {
+        const int at = s.col_start[j + 1]++;
+        s.col_row[at] = i;
+        s.col_val[at] = v;
+    });
+    s.col_start.pop_back();
 }
 
 void gather_block_columns(Quorvex& p, int b, TouchedColumns& s, BlockColumns& g) {
@@ -277,6 +319,7 @@ void gather_block_columns(Quorvex& p, int b, TouchedColumns& s, BlockColumns& g)
     g.idx.clear();
     g.val.clear();
     g.start.assign(1, 0);
+    transpose_block_matrix(Nb, s);
     for (int q = 0; q < na; ++q) {
         const int i = act[q];
         s.wj.clear();
@@ -345,24 +388,187 @@ int max_block_cols(const Quorvex& p) {
     return max_cols;
 }
 
-// Columns of S that one thread forms at a time by panels.
-constexpr int kSchurPanel = 16;
+// D stored as its upper triangle by rows is read entry by entry; the other
+// forms column by column through products.
+bool d_read_directly(const Quorvex& p) {
+    return p.D->type == GEN_SYM_UPTR && p.D->is_rowwise;
+}
 
-// Columns pn * kSchurPanel .. of S (lower triangle): D's entries, minus
+// The lower triangle of S (order na, column-major) set to D on the active
+// rows: zeroed by columns in parallel, then every entry of D's upper
+// triangle added at its place, in storage order.
+void put_d_entries(Quorvex& p, double* S) {
+    const int na = p.num_active_lnk, l = p.numLinkCons;
+    const int* act = p.active_lnk_list;
+#pragma omp parallel for schedule(static)
+    for (int q = 0; q < na; ++q)
+        std::fill(S + static_cast<size_t>(q) * na + q, S + static_cast<size_t>(q + 1) * na, 0.0);
+    std::vector<int> pos(l, -1);
+    for (int q = 0; q < na; ++q) pos[act[q]] = q;
+    const MatrixQuorvex& D = *p.D;
+    for (int i = 0; i < D.m; ++i) {
+        const int qi = pos[i];
+        if (qi < 0) continue;
+        for (int e_ = D.inirowa[i]; e_ < D.inirowa[i + 1]; ++e_) {
+            const int qj = pos[D.icola[e_]];
+            if (qj < 0) continue;
+            S[std::max(qi, qj) + static_cast<size_t>(na) * std::min(qi, qj)] += D.a[e_];
+        }
+    }
+}
+
+// Columns of S that one thread forms at a time by panels: 16, or with at
+// least 32 such panels of the widest width, kSchurPanel (wider panels make
+// the BLAS calls of the supernodal solves more efficient; the width
+// depends on the active rows only, so S is the same for every thread
+// count).
+constexpr int kSchurPanel = 64;
+int schur_panel_width(int na) { return na >= 32 * kSchurPanel ? kSchurPanel : 16; }
+
+// Supernodes of a block factor at least this many columns wide are solved
+// by BLAS calls on rectangular copies (WideSupernodes); narrower ones
+// column by column.
+constexpr int kWideSupernode = 8;
+
+// The wide supernodes of one block factor (one slot) in column-major
+// rectangular form: at offset[s] the diagonal block (w x w, lower
+// triangle), then the rows below it (r x w); offset -1 for a narrow one.
+struct WideSupernodes {
+    std::vector<long long> offset;
+    std::vector<double> val;
+};
+
+void copy_wide_supernodes(const SparseChol& f, int slot, WideSupernodes& ws) {
+    const double* S = f.slots[slot];
+    ws.offset.assign(f.num_super, -1);
+    size_t total = 0;
+    for (int js = 1; js <= f.num_super; ++js) {
+        const int fj = f.super_start[js - 1], w = f.super_start[js] - fj;
+        if (w < kWideSupernode) continue;
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1];
+        ws.offset[js - 1] = static_cast<long long>(total);
+        total += static_cast<size_t>(w) * nrows;
+    }
+    ws.val.assign(total, 0.0);
+    for (int js = 1; js <= f.num_super; ++js) {
+        if (ws.offset[js - 1] < 0) continue;
+        const int fj = f.super_start[js - 1], w = f.super_start[js] - fj;
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        double* dd = ws.val.data() + ws.offset[js - 1];
+        double* od = dd + static_cast<size_t>(w) * w;
+        for (int i = 0; i < w; ++i) {
+            const double* col = S + f.lnz_start[fj + i - 1] - 1;  // rows i.. of the supernode
+            for (int k = 0; k < w - i; ++k) dd[(i + k) + static_cast<size_t>(w) * i] = col[k];
+            for (int k = 0; k < r; ++k) od[k + static_cast<size_t>(r) * i] = col[w - i + k];
+        }
+    }
+}
+
+// Forward solve F X = X of one slot for nr right-hand sides, X row-major
+// (row c at X + c nr, permuted), wide supernodes by dtrsm and dgemm (T:
+// scratch of max_rows * nr); a supernode whose rows of X are zero changes
+// nothing.
+void forward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+                         int nr, double* T) {
+    const double* S = f.slots[slot];
+    const double one = 1.0, zero = 0.0;
+    for (int js = 1; js <= f.num_super; ++js) {
+        const int fj = f.super_start[js - 1], lj = f.super_start[js] - 1, w = lj - fj + 1;
+        double* B = X + static_cast<size_t>(fj - 1) * nr;
+        int nonzero = 0;
+        for (size_t q = 0; q < static_cast<size_t>(w) * nr; ++q) nonzero |= B[q] != 0.0;
+        if (!nonzero) continue;
+        const int* list = f.subscripts + f.sub_start[js - 1] - 1;
+        if (ws.offset[js - 1] < 0) {
+            for (int jcol = fj; jcol <= lj; ++jcol) {
+                const int ixstrt = f.lnz_start[jcol - 1];
+                const int cnt = f.lnz_start[jcol] - 1 - ixstrt;
+                double* xj = X + static_cast<size_t>(jcol - 1) * nr;
+                const double inv = 1.0 / S[ixstrt - 1];
+                for (int t = 0; t < nr; ++t) xj[t] *= inv;
+                const int* rows = list + (jcol - fj) + 1;
+                const double* vals = S + ixstrt;
+                for (int k = 0; k < cnt; ++k) {
+                    double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
+                    const double v = vals[k];
+                    for (int t = 0; t < nr; ++t) xi[t] -= v * xj[t];
+                }
+            }
+            continue;
+        }
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        const double* dd = ws.val.data() + ws.offset[js - 1];
+        dtrsm_("R", "L", "T", "N", &nr, &w, &one, dd, &w, B, &nr);
+        if (r == 0) continue;
+        dgemm_("N", "T", &nr, &r, &w, &one, B, &nr, dd + static_cast<size_t>(w) * w, &r, &zero, T,
+               &nr);
+        for (int k = 0; k < r; ++k) {
+            double* xi = X + static_cast<size_t>(list[w + k] - 1) * nr;
+            const double* tk = T + static_cast<size_t>(k) * nr;
+            for (int t = 0; t < nr; ++t) xi[t] -= tk[t];
+        }
+    }
+}
+
+// Backward solve F' X = X, the same layout and scratch.
+void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+                          int nr, double* T) {
+    const double* S = f.slots[slot];
+    const double one = 1.0, minus_one = -1.0;
+    for (int js = f.num_super; js >= 1; --js) {
+        const int fj = f.super_start[js - 1], lj = f.super_start[js] - 1, w = lj - fj + 1;
+        const int* list = f.subscripts + f.sub_start[js - 1] - 1;
+        if (ws.offset[js - 1] < 0) {
+            for (int jcol = lj; jcol >= fj; --jcol) {
+                const int ixstrt = f.lnz_start[jcol - 1];
+                const int cnt = f.lnz_start[jcol] - 1 - ixstrt;
+                double* xj = X + static_cast<size_t>(jcol - 1) * nr;
+                const int* rows = list + (jcol - fj) + 1;
+                const double* vals = S + ixstrt;
+                for (int k = 0; k < cnt; ++k) {
+                    const double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
+                    const double v = vals[k];
+                    for (int t = 0; t < nr; ++t) xj[t] -= v * xi[t];
+                }
+                const double inv = 1.0 / S[ixstrt - 1];
+                for (int t = 0; t < nr; ++t) xj[t] *= inv;
+            }
+            continue;
+        }
+        const int nrows = f.lnz_start[fj] - f.lnz_start[fj - 1], r = nrows - w;
+        const double* dd = ws.val.data() + ws.offset[js - 1];
+        double* B = X + static_cast<size_t>(fj - 1) * nr;
+        if (r > 0) {
+            for (int k = 0; k < r; ++k) {
+                const double* xi = X + static_cast<size_t>(list[w + k] - 1) * nr;
+                std::copy(xi, xi + nr, T + static_cast<size_t>(k) * nr);
+            }
+            dgemm_("N", "N", &nr, &w, &r, &minus_one, T, &nr, dd + static_cast<size_t>(w) * w, &r,
+                   &one, B, &nr);
+        }
+        dtrsm_("R", "L", "N", "N", &nr, &w, &one, dd, &w, B, &nr);
+    }
+}
+
+// Columns pn * width .. of S (lower triangle): D's entries, minus
 // every block's G_b' Y on them, in block order (form_schur_by_panels).
-void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G, int pn,
-                      TouchedColumns& cols, std::vector<double>& X, std::vector<double>& col) {
+void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
+                      const std::vector<WideSupernodes>& wide, int pn, TouchedColumns& cols,
+                      std::vector<double>& X, std::vector<double>& T, std::vector<double>& col) {
     const int k = p.numBlocks, na = p.num_active_lnk;
     const int* act = p.active_lnk_list;
     double acc[kSchurPanel];
-    const int q0 = pn * kSchurPanel, q1 = std::min(na, q0 + kSchurPanel);
-    for (int q = q0; q < q1; ++q) {
-        std::fill(col.begin(), col.end(), 0.0);
-        cols.e[act[q]] = 1.0;
-        p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
-        cols.e[act[q]] = 0.0;
-        double* out = S + static_cast<size_t>(q) * na;
-        for (int r = q; r < na; ++r) out[r] = col[act[r]];
+    const int width = schur_panel_width(na);
+    const int q0 = pn * width, q1 = std::min(na, q0 + width);
+    if (!d_read_directly(p)) {
+        for (int q = q0; q < q1; ++q) {
+            std::fill(col.begin(), col.end(), 0.0);
+            cols.e[act[q]] = 1.0;
+            p.D->add_mul_Mv(col.data(), cols.e.data(), 0);
+            cols.e[act[q]] = 0.0;
+            double* out = S + static_cast<size_t>(q) * na;
+            for (int r = q; r < na; ++r) out[r] = col[act[r]];
+        }
     }
     for (int b = 0; b < k; ++b) {
         const BlockColumns& g = G[b];
@@ -379,8 +585,8 @@ void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
         for (int c = c_lo; c < c_hi; ++c)
             for (int e_ = g.start[c]; e_ < g.start[c + 1]; ++e_)
                 X[static_cast<size_t>(g.idx[e_]) * w + (c - c_lo)] = g.val[e_];
-        f.numeric_forward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
-        f.numeric_backward_solve_MMt_sprsblkllt(X.data(), w, w, slot);
+        forward_solve_panel(f, slot, wide[b], X.data(), w, T.data());
+        backward_solve_panel(f, slot, wide[b], X.data(), w, T.data());
         // row touched[c1] of the panel's columns c2 <= c1
         for (int c1 = c_lo; c1 < t; ++c1) {
             const int hi = std::min(c1 + 1, c_hi) - c_lo;
@@ -397,7 +603,7 @@ void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
     }
 }
 
-// S for many active rows, by panels of kSchurPanel columns, each panel on
+// S for many active rows, by panels of schur_panel_width columns, each panel on
 // one thread: the blocks' columns G_b are gathered first (in parallel);
 // then for each panel and each block, in block order, Y = M_b^-1 G_b on
 // the panel's columns by one forward and one backward solve with all of
@@ -407,26 +613,33 @@ void form_schur_by_panels(Quorvex& p, double* S) {
     const int l = p.numLinkCons, k = p.numBlocks, na = p.num_active_lnk;
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     std::vector<BlockColumns> G(k);
-    const int panels = (na + kSchurPanel - 1) / kSchurPanel;
+    std::vector<WideSupernodes> wide(k);
+    const int width = schur_panel_width(na);
+    const int panels = (na + width - 1) / width;
+    if (d_read_directly(p)) put_d_entries(p, S);
     quorvex::ParallelErrors errors;
 #pragma omp parallel
     {
         std::unique_ptr<TouchedColumns> cols;
-        std::vector<double> X, col;
+        std::vector<double> X, T, col;
         errors.run([&] {
             cols = std::make_unique<TouchedColumns>(l, max_cols, max_rows);
             X.resize(static_cast<size_t>(max_rows) * kSchurPanel);
+            T.resize(static_cast<size_t>(max_rows) * kSchurPanel);
             col.resize(l);
         });
 #pragma omp for schedule(dynamic, 1)
         for (int b = 0; b < k; ++b) {
             if (errors.failed()) continue;
-            errors.run([&] { gather_block_columns(p, b, *cols, G[b]); });
+            errors.run([&] {
+                gather_block_columns(p, b, *cols, G[b]);
+                copy_wide_supernodes((p.sameN ? p.N[0] : p.N[b]).chol, p.sameN ? b : 0, wide[b]);
+            });
         }
 #pragma omp for schedule(dynamic, 1)
         for (int pn = 0; pn < panels; ++pn) {
             if (errors.failed()) continue;
-            errors.run([&] { form_schur_panel(p, S, G, pn, *cols, X, col); });
+            errors.run([&] { form_schur_panel(p, S, G, wide, pn, *cols, X, T, col); });
         }
     }
     errors.rethrow();
@@ -436,6 +649,10 @@ void form_schur_by_panels(Quorvex& p, double* S) {
 // this many contiguous chunks whatever the thread count, and the partial
 // sums are added in chunk order, so S is the same for every thread count.
 constexpr int kSchurChunks = 32;
+
+// A row of W_b with at least 1 / kDenseRowShare of its entries nonzero
+// goes to the dense product (add_chunk_blocks).
+constexpr int kDenseRowShare = 4;
 
 // Adds W_b' W_b of the blocks of chunk c (of chunks) to its partial sum P
 // (form_schur_by_blocks).
@@ -455,20 +672,44 @@ void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& 
             for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
                 X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
         f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, t, p.sameN ? b : 0);
-        // W_b' W_b, lower triangle, row after row of W_b
+        // W_b' W_b (lower triangle, column-major t x t in Sb): the rows of
+        // W_b that many columns reach are packed to the front of X (read
+        // column-major, W_b' restricted to them) for one dsyrk; each of the
+        // other rows adds its outer product over its nonzero entries.
         Sb.assign(static_cast<size_t>(t) * t, 0.0);
+        const int dense_min = std::max(1, t / kDenseRowShare);
+        int nd = 0;
         for (int r = 0; r < m; ++r) {
             const double* x = X.data() + static_cast<size_t>(r) * t;
-            for (int i = 0; i < t; ++i) {
-                double* row = Sb.data() + static_cast<size_t>(i) * t;
-                const double xi = x[i];
-                for (int j = 0; j <= i; ++j) row[j] += xi * x[j];
+            int cnt = 0;
+            for (int i = 0; i < t; ++i) cnt += x[i] != 0.0;
+            if (cnt == 0) continue;
+            if (cnt >= dense_min) {
+                if (nd != r) std::copy(x, x + t, X.data() + static_cast<size_t>(nd) * t);
+                ++nd;
+                continue;
+            }
+            int* nzi = cols.nz_index.data();
+            for (int i = 0, c2 = 0; c2 < cnt; ++i)
+                if (x[i] != 0.0) nzi[c2++] = i;
+            for (int a = 0; a < cnt; ++a) {
+                const int ia = nzi[a];
+                const double xa = x[ia];
+                for (int c2 = 0; c2 <= a; ++c2) {
+                    const int ic = nzi[c2];
+                    Sb[ia + static_cast<size_t>(t) * ic] += xa * x[ic];
+                }
             }
         }
-        for (int i = 0; i < t; ++i)
-            for (int j = 0; j <= i; ++j)
-                P[g.touched[i] + static_cast<size_t>(na) * g.touched[j]] +=
-                    Sb[static_cast<size_t>(i) * t + j];
+        if (nd > 0) {
+            const double one = 1.0;
+            dsyrk_("L", "N", &t, &nd, &one, X.data(), &t, &one, Sb.data(), &t);
+        }
+        for (int j = 0; j < t; ++j) {
+            double* pc = P + static_cast<size_t>(na) * g.touched[j];
+            const double* sc = Sb.data() + static_cast<size_t>(t) * j;
+            for (int i = j; i < t; ++i) pc[g.touched[i]] += sc[i];
+        }
     }
 }
 
@@ -482,6 +723,8 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
     const int max_rows = max_block_rows(p), max_cols = max_block_cols(p);
     const int chunks = std::min(k, kSchurChunks);
     std::vector<double> partial(static_cast<size_t>(chunks) * nsq, 0.0);
+    const bool direct_d = d_read_directly(p);
+    if (direct_d) put_d_entries(p, S);
     quorvex::ParallelErrors errors;
 #pragma omp parallel
     {
@@ -503,16 +746,19 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
         for (int q = 0; q < na; ++q) {
             if (errors.failed()) continue;
             errors.run([&] {
-                std::fill(col.begin(), col.end(), 0.0);
-                cols->e[act[q]] = 1.0;
-                p.D->add_mul_Mv(col.data(), cols->e.data(), 0);
-                cols->e[act[q]] = 0.0;
                 double* out = S + static_cast<size_t>(q) * na;
+                if (!direct_d) {
+                    std::fill(col.begin(), col.end(), 0.0);
+                    cols->e[act[q]] = 1.0;
+                    p.D->add_mul_Mv(col.data(), cols->e.data(), 0);
+                    cols->e[act[q]] = 0.0;
+                    for (int r = q; r < na; ++r) out[r] = col[act[r]];
+                }
                 for (int r = q; r < na; ++r) {
                     double sum = 0.0;
                     for (int c = 0; c < chunks; ++c)
                         sum += partial[c * nsq + static_cast<size_t>(q) * na + r];
-                    out[r] = col[act[r]] - sum;
+                    out[r] -= sum;
                 }
             });
         }
@@ -607,6 +853,74 @@ double mean_touched_rows(const Quorvex& p) {
     return k > 0 ? static_cast<double>(sum) / k : 0.0;
 }
 
+// Active linking rows that block b touches (all of them for a linking
+// block that is not row-wise).
+int touched_rows(const Quorvex& p, int b) {
+    const MatrixQuorvex& Lb = p.sameL ? p.L[0] : p.L[b];
+    const int na = p.num_active_lnk;
+    if (Lb.type != GENERAL || !Lb.is_rowwise) return na;
+    int t = 0;
+    for (int q = 0; q < na; ++q)
+        t += Lb.inirowa[p.active_lnk_list[q]] < Lb.inirowa[p.active_lnk_list[q] + 1];
+    return t;
+}
+
+// Per-entry gains of the dense Schur complement's kernels over the
+// one-vector solves of the conjugate gradient: solves with many right-hand
+// sides at once, and BLAS-3 products and factors (measured on
+// multicommodity flows with OpenBLAS).
+constexpr double kMultiRhsGain = 8.0;
+constexpr double kDenseGain = 16.0;
+
+// Work of forming and factoring the dense Schur complement, in products
+// with S by the conjugate gradient (one forward and one backward solve per
+// block and the products with its blocks). Counts of entries, not times,
+// so that the choice is the same for every thread count and run. Needs the
+// blocks' symbolic factors.
+double dense_schur_cost_in_cg_iterations(const Quorvex& p) {
+    const int na = p.num_active_lnk;
+    const bool panels = !(block_factors_shareable(p) && na < kDenseSchurMinRows);
+    double cg = 0.0, form = 0.0;
+    for (int b = 0; b < p.numBlocks; ++b) {
+        const MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+        const double lnz = std::max(Nb.chol.nnz_L, Nb.m), m = Nb.m;
+        const double t = touched_rows(p, b);
+        cg += 4.0 * lnz + 2.0 * (p.varOffset[b + 1] - p.varOffset[b]);
+        if (panels)
+            form += 4.0 * lnz * t / kMultiRhsGain;
+        else
+            form += 2.0 * lnz * t / kMultiRhsGain + m * t * t / (2.0 * kDenseGain);
+    }
+    const double factor = static_cast<double>(na) * na * na / (3.0 * kDenseGain);
+    return cg > 0.0 ? (form + factor) / cg : 0.0;
+}
+
+// Conjugate-gradient iterations of the first direction below which the dense
+// Schur complement is the method from the start: the exact directions save
+// the extra iterations of an inexact first phase, each of which costs
+// about this many products with S (chosen by measurement on
+// multicommodity flows).
+constexpr double kStartCgIterations = 100.0;
+
+// At the first direction, the dense Schur complement replaces the
+// conjugate gradient when forming and factoring it costs less than the
+// conjugate gradient of an iteration or so.
+void start_with_dense_schur_when_cheap(Quorvex& p) {
+    if (p.IPit != 0 || !p.dense_schur_at_start || !dense_schur_applies(p) ||
+        p.num_active_lnk == 0)
+        return;
+    if (!p.blocks_factorized) {
+        p.min_factorize_blocks(p.numBlocks);
+        p.blocks_factorized = true;
+    }
+    if (dense_schur_cost_in_cg_iterations(p) > kStartCgIterations) return;
+    std::cout << "starting with dense Schur complement" << std::endl;
+    p.current_comp_dy = Quorvex::FULL_CHOL;
+    if (p.type_direction == Quorvex::AUTOMATIC)
+        p.current_direction =
+            p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
+}
+
 // Forming S by panels costs about as much as numLinkCons products with it
 // (solved several columns at once), block by block about one forward solve
 // per block and touched row: once the conjugate gradient of one direction
@@ -660,6 +974,8 @@ void Quorvex::min_form_rhsdy() {
 }
 
 void Quorvex::min_solve_normal_equations(bool reuse) {
+    if (!reuse && (current_comp_dy == CHOL_PWRS_PCG || current_comp_dy == CHOL_THETA0_PCG))
+        start_with_dense_schur_when_cheap(*this);
     switch (current_comp_dy) {
         case FULL_CHOL:
             if (dense_schur_applies(*this) && dense_schur_dy(*this, dy, rhsdy, reuse)) break;

@@ -468,9 +468,9 @@ void SparseChol::numeric_forward_solve_MMt_sprsblkllt(double* X, int nrhs, int l
             const int cnt = lnz_start[jcol] - 1 - ixstrt;
             double* xj = X + static_cast<std::size_t>(jcol - 1) * ld;
             // a zero row (sparse right-hand sides) changes nothing below
-            bool zero = true;
-            for (int t = 0; t < nrhs; ++t) zero = zero && xj[t] == 0.0;
-            if (zero) continue;
+            int nonzero = 0;
+            for (int t = 0; t < nrhs; ++t) nonzero |= xj[t] != 0.0;
+            if (!nonzero) continue;
             const double inv = 1.0 / S[ixstrt - 1];
             for (int t = 0; t < nrhs; ++t) xj[t] *= inv;
             const int* rows = subscripts + jpnt;

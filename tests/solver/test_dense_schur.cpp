@@ -80,9 +80,21 @@ Direction first_direction(Quorvex& p, bool schur, bool newton, int threads) {
     return out;
 }
 
-Direction first_direction(const DenseProblem& d, bool schur, bool newton, int threads) {
+// by_columns: the blocks and linking blocks keep only their column-wise
+// form (the Schur complement then reads the columns of N_b directly, else
+// from a transposed copy).
+Direction first_direction(const DenseProblem& d, bool schur, bool newton, int threads,
+                          bool by_columns = false) {
     Built bp;
     build(d, bp);
+    if (by_columns) {
+        for (std::vector<MatrixQuorvex>* blocks : {&bp.N, &bp.L})
+            for (MatrixQuorvex& M : *blocks) {
+                if (!M.is_rowwise) M.ija_to_rowwise();
+                M.row_wise_to_column_wise_format();
+                EXPECT_TRUE(M.is_colwise && !M.is_rowwise && !M.is_ija);
+            }
+    }
     return first_direction(bp.p, schur, newton, threads);
 }
 
@@ -95,35 +107,39 @@ void expect_near_scaled(const std::vector<double>& got, const std::vector<double
         EXPECT_NEAR(got[i], want[i], 1e-8 * scale) << what << " " << i;
 }
 
-// 12 linking rows: S block by block; 230: S by panels of columns.
+// 12 linking rows: S block by block; 230: S by panels of columns. The
+// blocks stored as built (triplets) or by columns only.
 TEST(DenseSchur, DirectionEqualsFullCholeskyAndDenseSolve) {
     for (int l : {12, 230}) {
         for (bool sameN : {false, true}) {
             for (bool newton : {true, false}) {
-                SCOPED_TRACE(testing::Message()
-                             << "l " << l << " sameN " << sameN << " newton " << newton);
-                const DenseProblem d = links_lp(l == 12 ? 25 : 60, l, sameN, 7 + sameN);
-                const Direction got = first_direction(d, true, newton, 1);
-                const Direction full = first_direction(d, false, newton, 1);
-                expect_near_scaled(got.dy, full.dy, "dy");
-                expect_near_scaled(got.dx, full.dx, "dx");
+                for (bool by_columns : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "l " << l << " sameN " << sameN << " newton "
+                                                    << newton << " by columns " << by_columns);
+                    const DenseProblem d = links_lp(l == 12 ? 25 : 60, l, sameN, 7 + sameN);
+                    const Direction got = first_direction(d, true, newton, 1, by_columns);
+                    const Direction full = first_direction(d, false, newton, 1);
+                    expect_near_scaled(got.dy, full.dy, "dy");
+                    expect_near_scaled(got.dx, full.dx, "dx");
 
-                // the last solve against A Theta A' formed densely here
-                const std::vector<double> A = dense_A(d);
-                const int m = static_cast<int>(got.dy.size()), n = static_cast<int>(got.dx.size());
-                std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
-                for (int i = 0; i < m; ++i)
-                    for (int r = 0; r < m; ++r) {
-                        double sum = 0.0;
-                        for (int j = 0; j < n; ++j)
-                            sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
-                        M[i * m + r] = sum;
-                    }
-                expect_near_scaled(got.dy, dense_solve(M, got.rhsdy), "dense dy");
+                    // the last solve against A Theta A' formed densely here
+                    const std::vector<double> A = dense_A(d);
+                    const int m = static_cast<int>(got.dy.size()),
+                              n = static_cast<int>(got.dx.size());
+                    std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
+                    for (int i = 0; i < m; ++i)
+                        for (int r = 0; r < m; ++r) {
+                            double sum = 0.0;
+                            for (int j = 0; j < n; ++j)
+                                sum += A[i * n + j] * got.Theta[j] * A[r * n + j];
+                            M[i * m + r] = sum;
+                        }
+                    expect_near_scaled(got.dy, dense_solve(M, got.rhsdy), "dense dy");
 
-                const Direction four = first_direction(d, true, newton, 4);
-                EXPECT_EQ(four.dy, got.dy);
-                EXPECT_EQ(four.dx, got.dx);
+                    const Direction four = first_direction(d, true, newton, 4, by_columns);
+                    EXPECT_EQ(four.dy, got.dy);
+                    EXPECT_EQ(four.dx, got.dx);
+                }
             }
         }
     }

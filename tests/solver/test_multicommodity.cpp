@@ -148,25 +148,38 @@ TEST(Multicommodity, SeparableNonlinearCostsAreOptimalByBothMethods) {
 }
 
 // With hundreds of linking rows the factor of the whole A Theta A' is dense;
-// a move away from the conjugate gradient (by the default rule once it gets
-// expensive, or by gap_changeChol at once) factors the dense Schur
-// complement of the linking rows instead and never assembles the full
-// matrix. The solution is optimal and the same for 1 and 4 threads.
+// the dense Schur complement of the linking rows is factored instead, and
+// the full matrix is never assembled: from the start when it is estimated
+// cheap (the default here), or, with the conjugate gradient first, on the
+// move away from it (by the default rule once it gets expensive, or by
+// gap_changeChol at once). The solution is optimal and the same for 1 and
+// 4 threads.
 TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
     mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
     s.nodes = 40;
     s.arcs = 220;
     s.demands = 6;
     const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
-    for (double gap_change : {0.0, 1e300}) {
-        SCOPED_TRACE(gap_change);
+    struct Mode {
+        bool at_start;
+        double gap_change;
+        const char* text;
+    };
+    const Mode modes[] = {
+        {true, 0.0, "starting with dense Schur complement\n"},
+        {false, 0.0, "switching to dense Schur complement"},
+        {false, 1e300, "switching to dense Schur complement: gap < 1e+300"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.text);
         std::vector<double> x[2];
         for (int t = 0; t < 2; ++t) {
             mcf::Instance I;
             mcf::build(I, s);
             ASSERT_GE(I.rows, 200);
             Quorvex& p = *I.p;
-            p.gap_changeChol = gap_change;
+            p.dense_schur_at_start = mode.at_start;
+            p.gap_changeChol = mode.gap_change;
             p.threads = t == 0 ? 1 : 4;
             // the path of the simple start on the data as given, on which
             // the gap rule moves the solve before the conjugate gradient does
@@ -176,11 +189,12 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
             const std::string log = testing::internal::GetCapturedStdout();
             EXPECT_EQ(status, 0);
             EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the full factor was made";
-            if (gap_change == 0.0) {
-                EXPECT_NE(log.find("switching to dense Schur complement"), std::string::npos);
-            } else {
-                EXPECT_NE(log.find("switching to dense Schur complement: gap < 1e+300"),
-                          std::string::npos);
+            EXPECT_NE(log.find(mode.text), std::string::npos);
+            EXPECT_EQ(log.find("starting with dense"), mode.at_start ? log.find(mode.text)
+                                                                      : std::string::npos);
+            // no conjugate gradient at all when the dense solve starts
+            if (mode.at_start) {
+                EXPECT_EQ(p.CGit_total, 0);
             }
             EXPECT_EQ(log.find("switching to full CHOL"), std::string::npos);
             const mcf::Violation v = mcf::violation(I, p.x);
