@@ -6,7 +6,9 @@
 // against the same dgemm outside at 1 and at T threads.
 //
 // Usage: bench_dense_chol [--sizes N,N,...] [--threads T,T,...] [--repeat R]
-//   defaults: sizes 2000,5000,9000; threads 1,8; the best of R = 2 runs.
+//                         [--tile W]
+//   defaults: sizes 2000,5000,9000; threads 1,8; the best of R = 2 runs;
+//   the tile width that the solver chooses for n (W: this width instead).
 #include <omp.h>
 
 #include <algorithm>
@@ -103,7 +105,7 @@ double dgemm_rate(int m, int threads, bool inside_region) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {2000, 5000, 9000}, threads = {1, 8};
-    int repeat = 2;
+    int repeat = 2, tile = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) {
             sizes = parse_list(argv[++i]);
@@ -111,10 +113,12 @@ int main(int argc, char** argv) {
             threads = parse_list(argv[++i]);
         } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--tile") && i + 1 < argc) {
+            tile = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: bench_dense_chol [--sizes N,...] [--threads T,...] "
-                         "[--repeat R]\n");
+                         "[--repeat R] [--tile W]\n");
             return 255;
         }
     }
@@ -141,7 +145,8 @@ int main(int argc, char** argv) {
             for (int r = 0; r < repeat; ++r) {
                 a = a0;
                 double t0 = now();
-                replaced = dense_cholesky_replacing(n, a.data(), diag0.data());
+                replaced = tile > 0 ? dense_cholesky_tiled(n, a.data(), diag0.data(), tile)
+                                    : dense_cholesky_replacing(n, a.data(), diag0.data());
                 best = std::min(best, now() - t0);
                 hash = lower_hash(a, n);
                 a = a0;

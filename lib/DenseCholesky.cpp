@@ -34,7 +34,7 @@ constexpr double kReplacement = 1e64;
 // Tile width: large tiles make the BLAS calls efficient, small ones give
 // the threads enough tiles on small matrices. Depends on n only.
 constexpr int kTile = 256;
-constexpr int kSmallTile = 128;
+constexpr int kSmallTile = 192;
 constexpr int kSmallTileBelow = 4096;
 // Columns factored at a time inside a diagonal tile.
 constexpr int kInner = 32;
