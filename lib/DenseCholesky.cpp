@@ -166,8 +166,11 @@ int dense_cholesky_tiled(int n, double* a, double* diag0, int tile) {
         if (!alone) omp_set_num_threads(threads);
         return replaced;
     }
+    // The calling thread creates the tasks (the other threads run them from
+    // the start): with GCC's run time, dependences of tasks created by
+    // another thread of the team could leave its table allocated.
 #pragma omp parallel num_threads(threads)
-#pragma omp single
+#pragma omp master
     {
         // The tasks inherit one thread for any parallel work of their own:
         // a BLAS call stays on the thread that runs it even where the run
