@@ -166,8 +166,9 @@ public:
     void symbolic_fact_MMt(CHOL_SOLVER solver);
 
     // ---- linking normal block D ----
-    // Initial capacity and growth step, in entries, of the growable D lists
-    // (10,000,000); tests lower it to exercise growth on small problems.
+    // Largest initial capacity and growth step, in entries, of the growable
+    // D lists (10,000,000; a list starts with what the problem needs when
+    // that is less); tests lower it to exercise growth on small problems.
     static int d_list_step;
     void analyze_D_diagonal(int k, bool sameL, MatrixQuorvex* L);
     void analyze_D_tridiag_shifted(int k, bool sameL, MatrixQuorvex* L);

@@ -31,6 +31,10 @@ int MatrixQuorvex::d_list_step = 10000000;
 
 namespace {
 
+// Contributions the general analysis gathers before it sorts them into the
+// lists (a larger chunk only when one row has more).
+constexpr long long kChunkContribs = 1 << 20;
+
 // A list of len entries, or nullptr when it cannot be had (the lists are
 // indexed by int, so more than INT_MAX entries cannot be had either).
 template <class T>
@@ -67,25 +71,6 @@ bool is_diagonal_kind(TYPE_MATRIX t) {
     return t == IDENTITY || t == DIAGONAL || t == IDTY_IDTY || t == DIAG_DIAG;
 }
 
-// Column-wise index of a packed row-wise matrix: the rows holding each
-// column, ascending (repeated when a row holds the column twice).
-struct ColumnIndex {
-    std::vector<int> start;  // [ncols + 1]
-    std::vector<int> rows;   // [entries of rows 0 .. nrows - 1]
-
-    void build(const MatrixQuorvex& L, int nrows) {
-        const int ncols = std::max(L.n, 0);
-        start.assign(ncols + 1, 0);
-        const int end = L.inirowa[nrows];
-        for (int e = 0; e < end; e++) start[L.icola[e] + 1]++;
-        for (int j = 0; j < ncols; j++) start[j + 1] += start[j];
-        rows.assign(end, 0);
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (int i = 0; i < nrows; i++)
-            for (int e = L.inirowa[i]; e < L.inirowa[i + 1]; e++) rows[next[L.icola[e]]++] = i;
-    }
-};
-
 // Sum of the values of the run of entries of column col[pos] that starts at
 // pos (repeated (row, column) entries count as one summed entry); pos moves
 // past the run.
@@ -96,10 +81,39 @@ inline double take_run(const int* col, const double* val, int& pos, int end) {
     return sum;
 }
 
-inline void skip_run(const int* col, int& pos, int end) {
-    const int c = col[pos];
-    while (pos < end && col[pos] == c) pos++;
-}
+// Column-wise index of the first nrows rows of a packed row-wise matrix
+// with columns ascending in every row: for each column the rows holding it,
+// ascending, each once with its summed value (a run of repeated entries
+// summed as take_run does).
+struct ColumnIndex {
+    struct Entry {
+        int row;
+        double val;
+    };
+    std::vector<int> start;      // [ncols + 1]
+    std::vector<Entry> entries;  // [runs]
+    std::vector<int> cursor;     // [ncols]: first entry not yet taken
+
+    void build(const MatrixQuorvex& L, int nrows) {
+        const int ncols = std::max(L.n, 0);
+        start.assign(ncols + 1, 0);
+        for (int i = 0; i < nrows; i++)
+            for (int e = L.inirowa[i]; e < L.inirowa[i + 1]; e++)
+                if (e == L.inirowa[i] || L.icola[e] != L.icola[e - 1]) start[L.icola[e] + 1]++;
+        for (int j = 0; j < ncols; j++) start[j + 1] += start[j];
+        entries.assign(start[ncols], Entry{0, 0.0});
+        cursor.assign(start.begin(), start.end() - 1);
+        for (int i = 0; i < nrows; i++) {
+            int e = L.inirowa[i];
+            const int ee = L.inirowa[i + 1];
+            while (e < ee) {
+                const int j = L.icola[e];
+                entries[cursor[j]++] = Entry{i, take_run(L.icola, L.a, e, ee)};
+            }
+        }
+        std::copy(start.begin(), start.end() - 1, cursor.begin());
+    }
+};
 
 bool columns_ascend(const MatrixQuorvex& L) {
     for (int i = 0; i < L.m; i++)
@@ -251,28 +265,49 @@ void MatrixQuorvex::analyze_D_gen_sym_uptr(int k, bool sameL, MatrixQuorvex* L) 
             if (!columns_ascend(Lb)) Lb.order_matrix();
         }
 
+        // The rows holding each column of each link. Row i pairs with the
+        // rows i' >= i of the columns it holds, one contribution for each
+        // (link, column), so a column held by c rows gives c (c + 1) / 2
+        // contributions: the sizes of the lists are known before they are
+        // filled.
+        std::vector<ColumnIndex> cols(nL);
+        std::vector<int> rows_of(nL);
+        std::vector<long long> row_contribs(std::max(m, 0), 0);
+        for (int b = 0; b < nL; b++) {
+            rows_of[b] = std::min(L[b].m, m);
+            ColumnIndex& ci = cols[b];
+            ci.build(L[b], rows_of[b]);
+            for (int j = 0; j + 1 < static_cast<int>(ci.start.size()); j++)
+                for (int q = ci.start[j]; q < ci.start[j + 1]; q++)
+                    row_contribs[ci.entries[q].row] += ci.start[j + 1] - q;
+        }
+        long long need_contribs = 0, need_entries = 0, row_max = 0;
+        for (int i = 0; i < m; i++) {
+            // a row empty in every link keeps its diagonal (one zero product)
+            const long long c = std::max(row_contribs[i], 1LL);
+            need_contribs += c;
+            need_entries += std::min(c, static_cast<long long>(m - i));
+            row_max = std::max(row_max, c);
+        }
+
+        // The lists are indexed by int: more cannot be had.
+        if (need_contribs > INT_MAX || need_entries >= INT_MAX)
+            QUORVEX_THROW(ERR_OUT_OF_MEMORY, "MatrixQuorvex");
+        // The lists start with what the problem needs, up to one growth step.
+        const long long contrib_cap = std::max(std::min(need_contribs, step), 1LL);
+        const long long colind_cap = std::max(std::min(need_entries, step), 1LL);
+        long long ptr_cap = std::max(std::min(need_entries + 1, step), 1LL);
         d_rowptr = new int[m + 1];
-        d_colind = try_alloc<int>(step);
-        d_contrib_ptr = try_alloc<int>(step);
-        d_contrib_var = try_alloc<int>(step);
-        d_contrib_coef = try_alloc<double>(step);
-        if (!sameL) d_contrib_block = try_alloc<int>(step);
+        d_colind = try_alloc<int>(colind_cap);
+        d_contrib_ptr = try_alloc<int>(ptr_cap);
+        d_contrib_var = try_alloc<int>(contrib_cap);
+        d_contrib_coef = try_alloc<double>(contrib_cap);
+        if (!sameL) d_contrib_block = try_alloc<int>(contrib_cap);
         if (d_colind == nullptr || d_contrib_ptr == nullptr || d_contrib_var == nullptr ||
             d_contrib_coef == nullptr || (!sameL && d_contrib_block == nullptr))
             QUORVEX_THROW(ERR_OUT_OF_MEMORY, "MatrixQuorvex");
-        d_colind_cap = d_contrib_cap = static_cast<int>(step);
-        long long ptr_cap = step;
-
-        // Which rows share a column with row i, found through each link's
-        // columns instead of trying every pair of rows.
-        std::vector<ColumnIndex> cols(nL);
-        std::vector<int> rows_of(nL);
-        for (int b = 0; b < nL; b++) {
-            rows_of[b] = std::min(L[b].m, m);
-            cols[b].build(L[b], rows_of[b]);
-        }
-        std::vector<int> mark(m, -1);
-        std::vector<int> partners;
+        d_colind_cap = static_cast<int>(colind_cap);
+        d_contrib_cap = static_cast<int>(contrib_cap);
 
         long long entries = 0;   // pattern entries so far
         long long contribs = 0;  // contributions so far
@@ -322,55 +357,95 @@ void MatrixQuorvex::analyze_D_gen_sym_uptr(int k, bool sameL, MatrixQuorvex* L) 
             d_contrib_ptr[++entries] = static_cast<int>(contribs);
         };
 
-        for (int i = 0; i < m; i++) {
-            // Rows i' >= i that share a column with row i in some link.
-            partners.clear();
-            for (int b = 0; b < nL; b++) {
-                if (i >= rows_of[b]) continue;
-                const MatrixQuorvex& Lb = L[b];
-                const ColumnIndex& ci = cols[b];
-                for (int e = Lb.inirowa[i]; e < Lb.inirowa[i + 1]; e++) {
-                    const int j = Lb.icola[e];
-                    auto first = ci.rows.begin() + ci.start[j];
-                    auto last = ci.rows.begin() + ci.start[j + 1];
-                    for (auto r = std::lower_bound(first, last, i); r != last; ++r)
-                        if (mark[*r] != i) {
-                            mark[*r] = i;
-                            partners.push_back(*r);
-                        }
-                }
-            }
-            std::sort(partners.begin(), partners.end());
+        // The rows are taken in chunks of about kChunkContribs contributions
+        // (at least one row, and at most about 8 chunks). A chunk's
+        // contributions are found link after link and column after column,
+        // which reads each link's column index in order, and are placed by
+        // row at once (each row's count is known); each row is then ordered
+        // by partner row i', stably: for each pair (i, i') its contributions
+        // keep the order link, column.
+        struct Contrib {
+            int partner, block, var;
+            double coef;
+        };
+        const long long chunk = std::max({row_max, kChunkContribs, need_contribs / 8});
+        std::vector<Contrib> by_row(static_cast<size_t>(std::min(chunk, need_contribs)));
+        std::vector<Contrib> by_pair(static_cast<size_t>(row_max));
+        std::vector<size_t> row_next(static_cast<size_t>(std::max(m, 0)));
+        std::vector<int> mark(std::max(m, 0), -1), count(std::max(m, 0), 0);
+        std::vector<int> partners;
+        partners.reserve(std::max(m, 0));
 
-            // Pair (i, i2): the products of the columns both rows hold, link
-            // after link, columns ascending; repeated entries summed first.
-            for (int i2 : partners) {
-                for (int b = 0; b < nL; b++) {
-                    if (i2 >= rows_of[b]) continue;
-                    const MatrixQuorvex& Lb = L[b];
-                    int p = Lb.inirowa[i], pe = Lb.inirowa[i + 1];
-                    int q = Lb.inirowa[i2], qe = Lb.inirowa[i2 + 1];
-                    while (p < pe && q < qe) {
-                        const int cp = Lb.icola[p], cq = Lb.icola[q];
-                        if (cp < cq) {
-                            skip_run(Lb.icola, p, pe);
-                        } else if (cq < cp) {
-                            skip_run(Lb.icola, q, qe);
-                        } else {
-                            const double vp = take_run(Lb.icola, Lb.a, p, pe);
-                            const double vq = take_run(Lb.icola, Lb.a, q, qe);
-                            add_contrib(b, vp * vq, cp);
-                        }
+        for (int i0 = 0; i0 < m;) {
+            int i1 = i0;
+            size_t at = 0;
+            for (; i1 < m && (i1 == i0 || at + row_contribs[i1] <= static_cast<size_t>(chunk));
+                 i1++) {
+                row_next[i1] = at;
+                at += row_contribs[i1];
+            }
+
+            for (int b = 0; b < nL; b++) {
+                ColumnIndex& ci = cols[b];
+                const ColumnIndex::Entry* ent = ci.entries.data();
+                const int ncols = static_cast<int>(ci.cursor.size());
+                for (int j = 0; j < ncols; j++) {
+                    const int end = ci.start[j + 1];
+                    int q = ci.cursor[j];
+                    // row ent[q].row of this chunk pairs with the rows after it
+                    for (; q < end && ent[q].row < i1; q++) {
+                        const int row = ent[q].row;
+                        const double vp = ent[q].val;
+                        Contrib* out = by_row.data() + row_next[row];
+                        for (int q2 = q; q2 < end; q2++)
+                            *out++ = Contrib{ent[q2].row, b, j, vp * ent[q2].val};
+                        row_next[row] += end - q;
                     }
+                    ci.cursor[j] = q;
                 }
-                add_entry(i2);  // i2 = i comes first: the diagonal leads its row
             }
-            // A row empty in every link keeps its diagonal (a zero product).
-            if (partners.empty()) {
-                add_contrib(0, 0.0, i);
-                add_entry(i);
+
+            size_t row_begin = 0;
+            for (int i = i0; i < i1; i++) {
+                const size_t row_end = row_next[i];
+                const Contrib* in = by_row.data() + row_begin;
+                const int len = static_cast<int>(row_end - row_begin);
+                row_begin = row_end;
+                // by partner: count, order the partners, place
+                partners.clear();
+                for (int q = 0; q < len; q++) {
+                    const int r = in[q].partner;
+                    if (mark[r] != i) {
+                        mark[r] = i;
+                        count[r] = 0;
+                        partners.push_back(r);
+                    }
+                    count[r]++;
+                }
+                std::sort(partners.begin(), partners.end());
+                int start = 0;
+                for (int r : partners) {
+                    const int c = count[r];
+                    count[r] = start;
+                    start += c;
+                }
+                for (int q = 0; q < len; q++) by_pair[count[in[q].partner]++] = in[q];
+
+                // i' = i comes first: the diagonal leads its row.
+                int q = 0;
+                for (int r : partners) {
+                    for (; q < len && by_pair[q].partner == r; q++)
+                        add_contrib(by_pair[q].block, by_pair[q].coef, by_pair[q].var);
+                    add_entry(r);
+                }
+                // A row empty in every link keeps its diagonal (a zero product).
+                if (partners.empty()) {
+                    add_contrib(0, 0.0, i);
+                    add_entry(i);
+                }
+                d_rowptr[i + 1] = static_cast<int>(entries);
             }
-            d_rowptr[i + 1] = static_cast<int>(entries);
+            i0 = i1;
         }
 
         // Drop the general forms built above for links of a special type.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "DenseCholesky.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
 
@@ -77,67 +78,6 @@ extern "C" void dgemm_(const char* transa, const char* transb, const int* m, con
                        const int* ldc);
 extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,
                         const int* lda, double* b, const int* ldb, int* info);
-
-// Blocked lower Cholesky of the column-major n x n matrix a (lda = n) in
-// place. S is formed by differences of large terms near the optimum, so a
-// pivot that lost all but 1e-14 of its diagonal entry (or is NaN) is
-// replaced by 1e64, as the sparse factorizations do with nonpositive ones:
-// its component of the solution becomes about 0. Returns the replaced
-// pivots. The diagonal blocks are factored here, the rest by BLAS (dtrsm,
-// dsyrk, dgemm); diag0 (n entries) is workspace.
-int dense_cholesky_replacing(int n, double* a, double* diag0) {
-    constexpr int kPanel = 64;
-    constexpr double kPivotLoss = 1e-14;
-    constexpr double kReplacement = 1e64;
-    const size_t ld = static_cast<size_t>(n);
-    auto A = [&](int i, int j) -> double& { return a[i + ld * j]; };
-    for (int j = 0; j < n; ++j) diag0[j] = A(j, j);
-    int replaced = 0;
-    for (int k0 = 0; k0 < n; k0 += kPanel) {
-        const int kb = std::min(kPanel, n - k0);
-        for (int j = k0; j < k0 + kb; ++j) {
-            double ajj = A(j, j);
-            for (int p = k0; p < j; ++p) ajj -= A(j, p) * A(j, p);
-            if (!(ajj > kPivotLoss * std::fabs(diag0[j]))) {
-                ajj = kReplacement;
-                ++replaced;
-            } else {
-                ajj = std::sqrt(ajj);
-            }
-            A(j, j) = ajj;
-            for (int i = j + 1; i < k0 + kb; ++i) {
-                double v = A(i, j);
-                for (int p = k0; p < j; ++p) v -= A(i, p) * A(j, p);
-                A(i, j) = v / ajj;
-            }
-        }
-        const int rest = n - k0 - kb;
-        if (rest == 0) break;
-        // Panel below the diagonal block, then the trailing matrix, in
-        // pieces of kPanel rows or columns that the threads share: each
-        // piece is one BLAS call whatever the thread count, so the factor is
-        // the same for every thread count.
-        const int pieces = (rest + kPanel - 1) / kPanel;
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int q = 0; q < pieces; ++q) {
-            const double one = 1.0;
-            const int r0 = k0 + kb + q * kPanel, rows = std::min(kPanel, n - r0);
-            dtrsm_("R", "L", "T", "N", &rows, &kb, &one, &A(k0, k0), &n, &A(r0, k0), &n);
-        }
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int q = 0; q < pieces; ++q) {
-            const double one = 1.0, minus_one = -1.0;
-            const int c0 = k0 + kb + q * kPanel, cols = std::min(kPanel, n - c0);
-            const int below = n - c0 - cols;
-            dsyrk_("L", "N", &cols, &kb, &minus_one, &A(c0, k0), &n, &one, &A(c0, c0), &n);
-            if (below > 0)
-                dgemm_("N", "T", &below, &cols, &kb, &minus_one, &A(c0 + cols, k0), &n,
-                       &A(c0, k0), &n, &one, &A(c0 + cols, c0), &n);
-        }
-    }
-    return replaced;
-}
-
 
 // Whether every block factor is a supernodal one, which several threads may
 // solve at once when each permutes its own right-hand side.

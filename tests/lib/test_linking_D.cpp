@@ -5,11 +5,14 @@
 // rows. A zero coefficient contributes nothing (also against Theta = inf).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,15 @@
 
 // Failure injection for the growable D lists, which are allocated with the
 // nothrow form: when armed, nothrow array allocation number g_fail_at fails.
+// g_largest_nothrow records the largest such request.
 namespace {
 int g_fail_at = -1;
 int g_nothrow_calls = 0;
+std::size_t g_largest_nothrow = 0;
 }  // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    g_largest_nothrow = std::max(g_largest_nothrow, size);
     if (g_fail_at >= 0 && g_nothrow_calls++ == g_fail_at) return nullptr;
     try {
         return ::operator new[](size);
@@ -700,5 +706,207 @@ TEST(LinkingD, FactorAndSolveLeaveSmallResidual) {
             EXPECT_LE(std::sqrt(rr), 1e-10 * std::sqrt(bb)) << P.what << " round " << round;
             EXPECT_EQ(D.chol.num_zero_pivots, 0) << P.what;
         }
+    }
+}
+
+namespace {
+
+// The general analysis written the plain way: for each row i, each row
+// i' >= i and each link in order, the two rows' entries merged by column
+// (repeated entries summed first), one contribution per common column; a
+// pattern entry for every pair with a contribution; a lone zero diagonal
+// for a row empty in every link. Reads the links' packed row-wise forms
+// with columns ascending, which it builds as the analysis does.
+struct DLists {
+    std::vector<int> rowptr, colind, ptr, block, var;
+    std::vector<double> coef;
+};
+
+DLists pairwise_reference(Links& P) {
+    const int m = P.m(), nL = P.sameL ? 1 : P.k;
+    struct Run {
+        int col;
+        double val;
+    };
+    std::vector<std::vector<std::vector<Run>>> runs(nL, std::vector<std::vector<Run>>(m));
+    for (int b = 0; b < nL; b++) {
+        MatrixQuorvex& Lb = P.L[b];
+        Lb.native_to_general(false, -1, -1);
+        bool ascending = true;
+        for (int i = 0; i < Lb.m; i++)
+            for (int e = Lb.inirowa[i] + 1; e < Lb.inirowa[i + 1]; e++)
+                ascending = ascending && Lb.icola[e - 1] <= Lb.icola[e];
+        if (!ascending) Lb.order_matrix();
+        for (int i = 0; i < m; i++)
+            for (int e = Lb.inirowa[i]; e < Lb.inirowa[i + 1]; e++) {
+                std::vector<Run>& r = runs[b][i];
+                if (!r.empty() && r.back().col == Lb.icola[e])
+                    r.back().val += Lb.a[e];
+                else
+                    r.push_back(Run{Lb.icola[e], Lb.a[e]});
+            }
+        if (Lb.type != GENERAL) Lb.restore();
+    }
+    DLists out;
+    out.rowptr.push_back(0);
+    out.ptr.push_back(0);
+    for (int i = 0; i < m; i++) {
+        for (int i2 = i; i2 < m; i2++) {
+            const size_t before = out.coef.size();
+            for (int b = 0; b < nL; b++) {
+                const std::vector<Run>&x = runs[b][i], &y = runs[b][i2];
+                for (size_t p = 0, q = 0; p < x.size() && q < y.size();) {
+                    if (x[p].col < y[q].col) {
+                        p++;
+                    } else if (y[q].col < x[p].col) {
+                        q++;
+                    } else {
+                        out.block.push_back(b);
+                        out.var.push_back(x[p].col);
+                        out.coef.push_back(x[p].val * y[q].val);
+                        p++, q++;
+                    }
+                }
+            }
+            if (out.coef.size() > before) {
+                out.colind.push_back(i2);
+                out.ptr.push_back(int(out.coef.size()));
+            }
+        }
+        if (int(out.colind.size()) == out.rowptr.back()) {
+            out.block.push_back(0);
+            out.var.push_back(i);
+            out.coef.push_back(0.0);
+            out.colind.push_back(i);
+            out.ptr.push_back(int(out.coef.size()));
+        }
+        out.rowptr.push_back(int(out.colind.size()));
+    }
+    return out;
+}
+
+// Random general links: m x n per object, about `fill` entries per row,
+// some rows left empty, some entries repeated (up to three times) or
+// explicit zeros; given as triplets, column-wise or row-wise with columns
+// in any order (form 0, 1, 2; form 3 picks one per object).
+Links random_general(const std::string& what, int k, bool same, int m, int n, double fill,
+                     int form, unsigned seed) {
+    Links P(what, k, same);
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> val(-2.0, 2.0), unit(0.0, 1.0);
+    std::uniform_int_distribution<int> col(0, n - 1);
+    for (int b = 0; b < (same ? 1 : k); b++) {
+        std::vector<Triplet> t;
+        for (int r = 0; r < m; r++) {
+            if (unit(gen) < 0.2) continue;  // an empty row of this link
+            const int cnt = std::max(1, int(fill * (0.5 + unit(gen))));
+            for (int e = 0; e < cnt; e++) {
+                const int c = col(gen);
+                const double u = unit(gen);
+                const int reps = u < 0.1 ? 3 : u < 0.25 ? 2 : 1;
+                for (int rep = 0; rep < reps; rep++)
+                    t.push_back({r, c, unit(gen) < 0.05 ? 0.0 : val(gen)});
+            }
+        }
+        std::shuffle(t.begin(), t.end(), gen);
+        const int f = form == 3 ? int(gen() % 3) : form;
+        if (f == 0) {
+            P.dense[b] = make_triplets(P.L[b], m, n, t);
+        } else {
+            std::stable_sort(t.begin(), t.end(), [&](const Triplet& x, const Triplet& y) {
+                return f == 1 ? x.c < y.c : x.r < y.r;
+            });
+            P.dense[b] = make_packed(P.L[b], m, n, t, f == 2);
+        }
+    }
+    P.finish();
+    return P;
+}
+
+std::vector<std::function<Links()>> general_cases() {
+    std::vector<std::function<Links()>> cases;
+    cases.push_back(shared_general);
+    cases.push_back(unshared_mixed);
+    cases.push_back([] { return all_cases()[6](); });  // unshared triplets, column-, row-wise
+    cases.push_back([] {  // rows 1 and 3 empty in every link
+        Links P("unshared with rows empty in every link", 2, false);
+        P.dense[0] = make_triplets(P.L[0], 4, 3, {{0, 1, 1.0}, {2, 1, 2.0}, {2, 0, 1.0}});
+        P.dense[1] = make_packed(P.L[1], 4, 2, {{0, 1, 0.5}, {0, 0, 3.0}, {2, 1, -1.0}}, true);
+        P.finish();
+        return P;
+    });
+    const char* forms[] = {"triplets", "column-wise", "row-wise", "mixed"};
+    unsigned seed = 1;
+    for (bool same : {true, false})
+        for (int form = 0; form < 4; form++)
+            for (auto shape : {std::vector<int>{1, 1, 1}, {3, 7, 5}, {6, 40, 30}, {2, 60, 12}}) {
+                const int k = shape[0], m = shape[1], n = shape[2];
+                const double fill = m == 60 ? 4.0 : 2.5;
+                const std::string what = std::string(same ? "shared " : "unshared ") +
+                                         forms[form] + " k=" + std::to_string(k) +
+                                         " m=" + std::to_string(m) + " n=" + std::to_string(n);
+                const unsigned s = seed++;
+                cases.push_back([=] { return random_general(what, k, same, m, n, fill, form, s); });
+            }
+    return cases;
+}
+
+void expect_lists(const MatrixQuorvex& D, const DLists& want, bool sameL, const std::string& what) {
+    const int m = D.m;
+    ASSERT_EQ(D.nz, int(want.colind.size())) << what;
+    ASSERT_EQ(D.d_contrib_coef_len, int(want.coef.size())) << what;
+    const int nc = D.d_contrib_coef_len;
+    EXPECT_EQ(std::vector<int>(D.d_rowptr, D.d_rowptr + m + 1), want.rowptr) << what;
+    EXPECT_EQ(std::vector<int>(D.d_colind, D.d_colind + D.nz), want.colind) << what;
+    EXPECT_EQ(std::vector<int>(D.d_contrib_ptr, D.d_contrib_ptr + D.nz + 1), want.ptr) << what;
+    EXPECT_EQ(std::vector<int>(D.d_contrib_var, D.d_contrib_var + nc), want.var) << what;
+    if (!sameL) {
+        EXPECT_EQ(std::vector<int>(D.d_contrib_block, D.d_contrib_block + nc), want.block) << what;
+    }
+    // the products bit for bit
+    EXPECT_EQ(std::memcmp(D.d_contrib_coef, want.coef.data(), sizeof(double) * size_t(nc)), 0)
+        << what;
+}
+
+}  // namespace
+
+TEST(LinkingD, GeneralAnalysisEqualsThePairwiseMerge) {
+    // The lists in the order of the plain pairwise merge, with the default
+    // growth step and with a step of 3 that grows every list many times.
+    const int saved = MatrixQuorvex::d_list_step;
+    for (auto& make : general_cases()) {
+        Links R = make();
+        const DLists want = pairwise_reference(R);
+        for (int step : {saved, 3}) {
+            Links P = make();
+            Data d = make_data(P, {});
+            MatrixQuorvex D;
+            MatrixQuorvex::d_list_step = step;
+            form_D(D, P, d);
+            MatrixQuorvex::d_list_step = saved;
+            ASSERT_EQ(D.type, GEN_SYM_UPTR) << P.what;
+            const std::string what = P.what + " step " + std::to_string(step);
+            expect_lists(D, want, P.sameL, what);
+            expect_links_untouched(P);
+            expect_D(read_D(D), reference_D(P, d), what);
+        }
+    }
+    MatrixQuorvex::d_list_step = saved;
+}
+
+TEST(LinkingD, GeneralAnalysisReservesWhatTheProblemNeeds) {
+    // With the default growth step the lists are never larger than their
+    // final lengths demand (no up-front reservation of the step).
+    for (auto& make : general_cases()) {
+        Links P = make();
+        MatrixQuorvex D;
+        D.m = D.n = P.m();
+        D.type = GEN_SYM_UPTR;
+        D.is_rowwise = true;
+        g_largest_nothrow = 0;
+        D.analyze_D_gen_sym_uptr(P.k, P.sameL, P.L.get());
+        const size_t longest = size_t(std::max({D.d_contrib_coef_len, D.nz + 1, 1}));
+        EXPECT_LE(g_largest_nothrow, longest * sizeof(double)) << P.what;
+        EXPECT_GT(g_largest_nothrow, 0u) << P.what;
     }
 }

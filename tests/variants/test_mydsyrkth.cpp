@@ -1,8 +1,8 @@
 // Weighted symmetric rank-k update: against the dense formula
 // alpha * op(A) diag(theta) op(A)' + beta * C over a table of shapes,
 // triangles and scalars (the other triangle never read nor written),
-// against the BLAS DSYRK with unit weights bit for bit, and the argument
-// checks through a recording xerbla.
+// against the BLAS DSYRK with unit weights to a few units in the last
+// place, and the argument checks through a recording xerbla.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,10 +139,14 @@ TEST(VariantRankK, MatchesTheDenseFormulaOnTheNamedTriangleOnly)
                 }
 }
 
-// With unit weights the update is DSYRK, bit for bit.
+// With unit weights the update is DSYRK's: an optimized BLAS may sum in
+// another order, so the two agree to a few units in the last place of the
+// sum of the magnitudes of the terms; outside the triangle both leave C as
+// it was, bit for bit.
 TEST(VariantRankK, UnitWeightsGiveTheBlasUpdate)
 {
     std::mt19937 rng(8);
+    const double ulp = std::numeric_limits<double>::epsilon();
     for (const char* uplo : {"U", "L"})
         for (const char* trans : {"N", "T"})
             for (double beta : {0.0, 1.0, 0.75}) {
@@ -151,13 +155,26 @@ TEST(VariantRankK, UnitWeightsGiveTheBlasUpdate)
                 const double alpha = -1.25;
                 Problem p = make_problem(n, k, trans[0] == 'N', false, rng);
                 std::fill(p.theta.begin(), p.theta.end(), 1.0);
+                const std::vector<double> c0 = p.c;
                 std::vector<double> blas = p.c;
                 supernodal::mydsyrkth(uplo, trans, n, k, alpha, p.a.data(), p.lda, beta,
                                       p.c.data(), p.ldc, p.theta.data());
                 dsyrk_(uplo, trans, &n, &k, &alpha, p.a.data(), &p.lda, &beta, blas.data(),
                        &p.ldc, 1, 1);
-                for (std::size_t i = 0; i < blas.size(); ++i)
-                    ASSERT_TRUE(same_bits(p.c[i], blas[i])) << "position " << i;
+                for (std::size_t pos = 0; pos < blas.size(); ++pos) {
+                    const int i = static_cast<int>(pos % p.ldc);
+                    const int j = static_cast<int>(pos / p.ldc);
+                    const bool in_triangle = i < n && j < n && (uplo[0] == 'U' ? i <= j : i >= j);
+                    if (!in_triangle) {
+                        ASSERT_TRUE(same_bits(p.c[pos], c0[pos])) << "position " << pos;
+                        ASSERT_TRUE(same_bits(blas[pos], c0[pos])) << "position " << pos;
+                        continue;
+                    }
+                    double scale = std::fabs(beta * c0[pos]);
+                    for (int l = 0; l < k; ++l)
+                        scale += std::fabs(alpha * op_a(p, i, l) * op_a(p, j, l));
+                    ASSERT_NEAR(p.c[pos], blas[pos], 4.0 * ulp * scale) << "position " << pos;
+                }
             }
 }
 
