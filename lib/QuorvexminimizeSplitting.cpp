@@ -79,6 +79,17 @@ constexpr int kSplittingMinRows = 200;
 // the supply-chain models).
 constexpr double kDenseSpeedup = 32.0;
 
+// The conjugate gradient of these models needs thousands of iterations per
+// direction near the optimum, and its inexact directions leave a primal
+// infeasibility that costs interior-point iterations after the move (on
+// the supply-chain model of 50 scenarios and 840 first-stage columns: 60
+// iterations with the direct solve from the start, 68 after a move at 108
+// conjugate-gradient iterations, 97 after one at 7,000). So the direct solve
+// takes over after the first direction when it costs at most this many
+// conjugate-gradient iterations, else once one direction's conjugate
+// gradient costs more than it.
+constexpr double kStartCgIts = 2000.0;
+
 // Whether every block factor is a supernodal one whose multi-right-hand-side
 // forward solve several threads may run at once.
 bool forward_solves_shareable(const Quorvex& p) {
@@ -443,7 +454,8 @@ bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
         direct += 2.0 * fl * s + m * s * s;
     }
     direct += (k - 1) * (7.0 / 3.0) * s * s * s;
-    return cg_its * cg > direct / kDenseSpeedup;
+    const double weighted = direct / kDenseSpeedup;
+    return weighted <= kStartCgIts * cg || cg_its * cg > weighted;
 }
 
 bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) {
