@@ -423,8 +423,8 @@ public:
     // The block-tridiagonal Schur complement of the linking rows, formed
     // and factored directly; it takes the place of the dense one.
     bool min_uses_splitting_schur() const;
-    // Whether cg_its conjugate-gradient iterations cost more than the
-    // direct solve.
+    // Whether cg_its conjugate-gradient iterations cost more than a small
+    // share of the direct solve.
     bool min_splitting_cheaper_than_cg(int cg_its) const;
     // dy = (A Theta A')^-1 rhs; false (nothing solved) for a reuse without
     // a factor of this iteration.

@@ -67,28 +67,25 @@ struct SplittingSchur {
 
 namespace {
 
-// Rows of a tile of the factorization and of the solves.
+// Rows of a tile of the factorization and of the solves; of the update of
+// a diagonal block by the group before it.
 constexpr int kTile = 64;
+constexpr int kUpdateTile = 128;
 constexpr double kPivotLoss = 1e-14;
 constexpr double kReplacement = 1e64;
 // The splitting solve replaces the dense Schur complement from this many
 // linking rows on (below, the dense one stays in force).
 constexpr int kSplittingMinRows = 200;
-// Dense BLAS-3 work runs this many times faster per operation than the
-// sparse, memory-bound work of a conjugate-gradient iteration (measured on
-// the supply-chain models).
-constexpr double kDenseSpeedup = 32.0;
-
-// The conjugate gradient of these models needs thousands of iterations per
-// direction near the optimum, and its inexact directions leave a primal
-// infeasibility that costs interior-point iterations after the move (on
-// the supply-chain model of 50 scenarios and 840 first-stage columns: 60
-// iterations with the direct solve from the start, 68 after a move at 108
-// conjugate-gradient iterations, 97 after one at 7,000). So the direct solve
-// takes over after the first direction when it costs at most this many
-// conjugate-gradient iterations, else once one direction's conjugate
-// gradient costs more than it.
-constexpr double kStartCgIts = 2000.0;
+// The conjugate gradient gives way once the work of one direction's
+// iterations exceeds this share of the direct solve's operations (dense
+// BLAS-3 work runs some 30 times faster per operation than the sparse,
+// memory-bound work of an iteration). The share is small because inexact
+// directions leave a primal infeasibility that costs interior-point
+// iterations after the move: on the supply-chain model of 50 scenarios and
+// 840 first-stage columns, 60 iterations with the direct solve from the
+// start, 68 after a move at 108 conjugate-gradient iterations (the fastest
+// run: the first iterations are cheap), 97 after one at 7,000.
+constexpr double kDirectShare = 1.0 / 512.0;
 
 // Whether every block factor is a supernodal one whose multi-right-hand-side
 // forward solve several threads may run at once.
@@ -155,7 +152,7 @@ int factor_diagonal_block(int n, double* a, int lda, const double* diag0) {
 // (ld n), by square tiles of c's lower triangle.
 void subtract_outer(int n, int kk, const double* b, double* c) {
     if (n == 0 || kk == 0) return;
-    const int nt = (n + kTile - 1) / kTile;
+    const int nt = (n + kUpdateTile - 1) / kUpdateTile;
     const int tiles = nt * (nt + 1) / 2;
 #pragma omp parallel for schedule(dynamic, 1)
     for (int q = 0; q < tiles; ++q) {
@@ -164,8 +161,8 @@ void subtract_outer(int n, int kk, const double* b, double* c) {
         while (rest >= nt - tj) rest -= nt - tj++;
         const int ti = tj + rest;
         const double one = 1.0, minus_one = -1.0;
-        const int r0 = ti * kTile, c0 = tj * kTile;
-        const int rows = std::min(kTile, n - r0), cols = std::min(kTile, n - c0);
+        const int r0 = ti * kUpdateTile, c0 = tj * kUpdateTile;
+        const int rows = std::min(kUpdateTile, n - r0), cols = std::min(kUpdateTile, n - c0);
         double* ct = c + r0 + static_cast<size_t>(n) * c0;
         if (ti == tj)
             dsyrk_("L", "N", &cols, &kk, &minus_one, b + c0, &n, &one, ct, &n);
@@ -248,22 +245,20 @@ void block_schur_term(Quorvex& p, int b, bool shareable, BlockWork& w) {
     dgemm_("N", "N", &s, &s, &m, &one, w.X.data(), &s, y, &m, &zero, w.K.data(), &s);
 }
 
-inline double lower_entry(const std::vector<double>& K, int s, int i, int j) {
-    return i >= j ? K[i + static_cast<size_t>(s) * j] : K[j + static_cast<size_t>(s) * i];
-}
-
-// Adds the term of block b to the diagonal blocks of groups b - 1 and b and
-// to the block (b, b - 1).
+// Adds the term of block b (K full, column-major) to the diagonal blocks of
+// groups b - 1 and b and to the block (b, b - 1).
 void scatter_block_term(SplittingSchur& f, int b, const std::vector<double>& K) {
-    const int s = f.s;
+    const size_t s = f.s;
     for (int g = b - 1; g <= b; ++g) {
         if (g < 0 || g >= f.groups) continue;
         const int a = f.start[g + 1] - f.start[g];
         const int* at = f.act.data() + f.start[g];
         double* dg = f.store.data() + f.dpos[g];
-        for (int j = 0; j < a; ++j)
-            for (int i = j; i < a; ++i)
-                dg[i + static_cast<size_t>(a) * j] -= lower_entry(K, s, at[i], at[j]);
+        for (int j = 0; j < a; ++j) {
+            const double* kj = K.data() + s * at[j];
+            double* dj = dg + static_cast<size_t>(a) * j;
+            for (int i = j; i < a; ++i) dj[i] -= kj[at[i]];
+        }
     }
     if (b >= 1 && b < f.groups) {
         const int g = b - 1;
@@ -271,10 +266,26 @@ void scatter_block_term(SplittingSchur& f, int b, const std::vector<double>& K) 
         const int* tc = f.act.data() + f.start[g];
         const int* tr = f.act.data() + f.start[g + 1];
         double* o = f.store.data() + f.opos[g];
-        for (int j = 0; j < ac; ++j)
-            for (int i = 0; i < ar; ++i)
-                o[i + static_cast<size_t>(ar) * j] += lower_entry(K, s, tr[i], tc[j]);
+        for (int j = 0; j < ac; ++j) {
+            const double* kj = K.data() + s * tc[j];
+            double* oj = o + static_cast<size_t>(ar) * j;
+            for (int i = 0; i < ar; ++i) oj[i] += kj[tr[i]];
+        }
     }
+}
+
+// Copies the lower triangle of the s x s column-major K to its upper one,
+// by square tiles.
+void symmetrize(int s, std::vector<double>& K) {
+    constexpr int kB = 32;
+    double* k = K.data();
+    const size_t ld = s;
+    for (int j0 = 0; j0 < s; j0 += kB)
+        for (int i0 = j0; i0 < s; i0 += kB) {
+            const int j1 = std::min(s, j0 + kB), i1 = std::min(s, i0 + kB);
+            for (int j = j0; j < j1; ++j)
+                for (int i = std::max(i0, j + 1); i < i1; ++i) k[j + ld * i] = k[i + ld * j];
+        }
 }
 
 // Sizes the storage for the active rows and sets S to D on them.
@@ -359,6 +370,7 @@ int form_and_factor(Quorvex& p, SplittingSchur& f) {
                 if (errors.failed()) continue;
                 errors.run([&] {
                     block_schur_term(p, b, shareable, w);
+                    symmetrize(s, w.K);
                     scatter_block_term(f, b, w.K);
                 });
             }
@@ -389,11 +401,11 @@ int form_and_factor(Quorvex& p, SplittingSchur& f) {
 // y (rows) -= o x for the rows x cols column-major o, by row tiles.
 void subtract_product(int rows, int cols, const double* o, const double* x, double* y) {
     if (rows == 0 || cols == 0) return;
-    const int pieces = (rows + kTile * 4 - 1) / (kTile * 4);
+    const int pieces = (rows + kTile - 1) / kTile;
 #pragma omp parallel for schedule(static, 1) if (pieces > 1)
     for (int q = 0; q < pieces; ++q) {
         const double one = 1.0, minus_one = -1.0;
-        const int inc = 1, r0 = q * kTile * 4, nr = std::min(kTile * 4, rows - r0);
+        const int inc = 1, r0 = q * kTile, nr = std::min(kTile, rows - r0);
         dgemv_("N", &nr, &cols, &minus_one, o + r0, &rows, x, &inc, &one, y + r0, &inc);
     }
 }
@@ -402,11 +414,11 @@ void subtract_product(int rows, int cols, const double* o, const double* x, doub
 void subtract_transposed_product(int rows, int cols, const double* o, const double* x,
                                  double* y) {
     if (rows == 0 || cols == 0) return;
-    const int pieces = (cols + kTile * 4 - 1) / (kTile * 4);
+    const int pieces = (cols + kTile - 1) / kTile;
 #pragma omp parallel for schedule(static, 1) if (pieces > 1)
     for (int q = 0; q < pieces; ++q) {
         const double one = 1.0, minus_one = -1.0;
-        const int inc = 1, c0 = q * kTile * 4, nc = std::min(kTile * 4, cols - c0);
+        const int inc = 1, c0 = q * kTile, nc = std::min(kTile, cols - c0);
         dgemv_("T", &rows, &nc, &minus_one, o + static_cast<size_t>(rows) * c0, &rows, x, &inc,
                &one, y + c0, &inc);
     }
@@ -442,7 +454,7 @@ bool Quorvex::min_uses_splitting_schur() const {
 
 // Work of one conjugate-gradient iteration (a forward and a backward solve
 // and the products of every block) against the work of forming and
-// factoring S, weighted by the speed of the dense kernels.
+// factoring S.
 bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
     const int k = numBlocks;
     const double s = L[0].split_size;
@@ -454,8 +466,7 @@ bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
         direct += 2.0 * fl * s + m * s * s;
     }
     direct += (k - 1) * (7.0 / 3.0) * s * s * s;
-    const double weighted = direct / kDenseSpeedup;
-    return weighted <= kStartCgIts * cg || cg_its * cg > weighted;
+    return cg_its * cg > kDirectShare * direct;
 }
 
 bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) {
