@@ -5,7 +5,8 @@
 // (the same model with a quadratic objective) and Ambrelon (-ElectricEsc 2
 // T M K), each in its own scratch directory, at the given scenario counts,
 // and prints per run: the linking rows, the status (0: ended before the
-// iteration limit, -1: at it), interior-point and conjugate-gradient
+// iteration limit with a finite objective, -1: at the limit, 2: a
+// non-finite point, 1: the program failed), interior-point and conjugate-gradient
 // iterations, the wall time of the whole program and of its solve, the
 // objective and, with --clp, the objective and solve time of that Clp
 // driver (method barrier unless --clp-method says otherwise) on the MPS
@@ -17,7 +18,8 @@
 //
 // --small: the 150 small Ambrelon sizes (-ElectricEsc 2 T M S, T, M 1..5, S
 // 1..6) by the default method and by full Cholesky (-type_comp_dy 1): each
-// must end before the iteration limit with full Cholesky's objective (1e-6).
+// must end before the iteration limit with full Cholesky's objective (1e-6,
+// or one unit of the last printed digit).
 // --target: only `Pelvarin -SupplyChainEsc 20 20 20 300`.
 //
 // Usage: bench_stochastic [--programs DIR] [--threads T] [--scenarios 50,100,300]
@@ -117,10 +119,11 @@ Run run_program(const Options& o, const std::string& dir, const std::string& pro
     if (value_after(r.log, "Total CGit=", v)) r.cgit = static_cast<long long>(v);
     if (value_after(r.log, "Elapsed OpenMP wall clock time:", v)) r.solve = v;
     if (value_after(r.log, "Primal Objetive =", v)) r.objective = v;
-    // the solve ends before the limit only at an optimal point or at the
-    // replaced-pivot limit (unlimited by default)
+    // the solve ends before the limit at an optimal point, at a non-finite
+    // point (the objective is printed as nan) or at the replaced-pivot limit
+    // (unlimited by default)
     r.ok = rc == 0 && printed;
-    r.status = !r.ok ? 1 : (r.ipit < maxiter ? 0 : -1);
+    r.status = !r.ok ? 1 : !std::isfinite(r.objective) ? 2 : (r.ipit < maxiter ? 0 : -1);
     return r;
 }
 
@@ -222,6 +225,13 @@ int run_scaling(const Options& o, const std::vector<const Model*>& models,
     return failures;
 }
 
+// Whether a and b differ by at most one unit of the 6th significant digit
+// (the programs print 6).
+bool within_print(double a, double b) {
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(b))) - 5);
+    return std::fabs(a - b) <= 1.01 * unit;
+}
+
 // The 150 small Ambrelon sizes by the default method and by full Cholesky.
 int run_small(const Options& o) {
     int failures = 0, runs = 0;
@@ -237,7 +247,8 @@ int run_small(const Options& o) {
                 const double diff =
                     std::fabs(d.objective - f.objective) / (1.0 + std::fabs(f.objective));
                 ++runs;
-                const bool bad = d.status != 0 || f.status != 0 || !(diff <= 1e-6);
+                const bool bad = d.status != 0 || f.status != 0 ||
+                                 !(diff <= 1e-6 || within_print(d.objective, f.objective));
                 if (!std::isnan(diff)) worst = std::max(worst, diff);
                 if (bad) {
                     ++failures;
