@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct SplittingSchur {
     std::vector<double> store;  // the factor
     std::vector<double> diag0;  // diagonal of S, per active row (pivot test)
     std::vector<double> t;      // solve scratch, one entry per active row
+    std::vector<double> xn, res;  // residual check scratch
+    int replaced = 0;           // pivots the factor replaced
     bool valid = false;         // the factor belongs to iteration iter at mu
     int iter = -1;
     double mu = 0.0;
@@ -86,6 +89,9 @@ constexpr int kSplittingMinRows = 200;
 // start, 68 after a move at 108 conjugate-gradient iterations (the fastest
 // run: the first iterations are cheap), 97 after one at 7,000.
 constexpr double kDirectShare = 1.0 / 512.0;
+// Residual of the whole system that a solve with replaced pivots may leave,
+// relative to 1 + ||rhs|| (max norms).
+constexpr double kResidualTolerance = 1e-6;
 
 // Whether every block factor is a supernodal one whose multi-right-hand-side
 // forward solve several threads may run at once.
@@ -469,8 +475,56 @@ bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
     return cg_its * cg > kDirectShare * direct;
 }
 
+namespace {
+
+// dy = (A Theta A')^-1 rhs with the block factors and the factor f (rhspcg
+// is scratch).
+void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs) {
+    const int mB = p.numBlockCons, l = p.numLinkCons, s = f.s;
+    // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
+    for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
+    p.min_solve_NThetaNt(dy);
+    p.min_Ctv(dy, p.rhspcg);
+    for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
+    // dy_L on the active rows; a deactivated row keeps dy 0
+    double* dyL = dy + mB;
+    for (int g = 0; g < f.groups; ++g)
+        for (int q = f.start[g]; q < f.start[g + 1]; ++q) f.t[q] = p.rhspcg[g * s + f.act[q]];
+    solve_factored(f, f.t.data());
+    for (int i = 0; i < l; ++i) dyL[i] = 0.0;
+    for (int g = 0; g < f.groups; ++g)
+        for (int q = f.start[g]; q < f.start[g + 1]; ++q) dyL[g * s + f.act[q]] = f.t[q];
+    // block part: B dy_B = rhs_B - C dy_L
+    p.min_Cv(dyL, dy);
+    for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
+    p.min_solve_NThetaNt(dy);
+}
+
+// Whether dy solves A Theta A' dy = rhs to kResidualTolerance (1 +
+// ||rhs||), A Theta A' applied by products; false for a non-finite dy.
+bool solves_accurately(Quorvex& p, SplittingSchur& f, const double* dy, const double* rhs) {
+    const int n = p.numVars, m = p.numCons, mB = p.numBlockCons;
+    f.xn.resize(n);
+    f.res.resize(m);
+    p.min_Aty(f.xn.data(), dy);
+    for (int j = 0; j < n; ++j) f.xn[j] *= p.Theta[j];
+    p.min_Ax(f.res.data(), f.xn.data());
+    for (int k = 0; k < p.num_inactive_lnk; ++k) {
+        const int i = mB + p.inactive_lnk_list[k];
+        f.res[i] = rhs[i];
+    }
+    double res = 0.0, norm = 0.0;
+    for (int i = 0; i < m; ++i) {
+        res = std::max(res, std::fabs(rhs[i] - f.res[i]));
+        norm = std::max(norm, std::fabs(rhs[i]));
+    }
+    return res <= kResidualTolerance * (1.0 + norm);
+}
+
+}  // namespace
+
 bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) {
-    const int mB = numBlockCons, l = numLinkCons;
+    const int mB = numBlockCons;
     if (!splitting_schur) splitting_schur = std::make_shared<SplittingSchur>();
     SplittingSchur& f = *splitting_schur;
     // the predictor used another solve
@@ -484,33 +538,33 @@ bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) 
         min_solve_NThetaNt(dy);
         return true;
     }
-    // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
-    for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
-    min_solve_NThetaNt(dy);
-    min_Ctv(dy, rhspcg);
-    for (int i = 0; i < l; ++i) rhspcg[i] += rhs[mB + i];
     if (!reuse) {
         f.valid = false;
         if (!D->d_analyzed) min_analyze_D();
         min_compute_D();
-        const int replaced = form_and_factor(*this, f);
-        if (A != nullptr) A->chol.num_zero_pivots += replaced;
+        f.replaced = form_and_factor(*this, f);
+        if (A != nullptr) A->chol.num_zero_pivots += f.replaced;
         f.valid = true;
         f.iter = IPit;
         f.mu = mu;
     }
-    // dy_L on the active rows; a deactivated row keeps dy 0
-    double* dyL = dy + mB;
-    const int s = f.s;
-    for (int g = 0; g < f.groups; ++g)
-        for (int q = f.start[g]; q < f.start[g + 1]; ++q) f.t[q] = rhspcg[g * s + f.act[q]];
-    solve_factored(f, f.t.data());
-    for (int i = 0; i < l; ++i) dyL[i] = 0.0;
-    for (int g = 0; g < f.groups; ++g)
-        for (int q = f.start[g]; q < f.start[g + 1]; ++q) dyL[g * s + f.act[q]] = f.t[q];
-    // block part: B dy_B = rhs_B - C dy_L
-    min_Cv(dyL, dy);
-    for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
-    min_solve_NThetaNt(dy);
+    solve_with_factor(*this, f, dy, rhs);
+    // A factor that replaced pivots may have lost S (formed by differences
+    // of large terms) altogether: its solution is checked, and a bad one is
+    // replaced by the conjugate gradient's for this direction (D and its
+    // factor are this iteration's).
+    if (f.replaced == 0 || solves_accurately(*this, f, dy, rhs)) return true;
+    std::cout << "Schur complement solve inaccurate, using PCG for this direction" << std::endl;
+    for (int i = 0; i < numCons; ++i) dy[i] = 0.0;
+    min_compute_dy_cholpcg(dy, const_cast<double*>(rhs), true);
+    if (CGit < 0) {
+        // not converged: the last iterate on the linking rows, and the
+        // block part from it
+        pcg_failed = false;
+        CGit = 0;
+        min_Cv(dy + mB, dy);
+        for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
+        min_solve_NThetaNt(dy);
+    }
     return true;
 }
