@@ -129,6 +129,7 @@ void Quorvex::free_backup_lnk() {
 }
 
 void Quorvex::min_free_memory() {
+    splitting_schur.reset();
     release(s);
     release(rb);
     release(rc);

@@ -11,6 +11,7 @@
 #define QUORVEX_QUORVEX_H
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "MatrixQuorvex.h"
 #include "StdForm.h"
 #include "PcgCallbacks.h"  // conjugate-gradient callbacks PCG_Hv_function, PCG_Hz_eq_r_function
+
+struct SplittingSchur;  // factor of the linking rows of a SPLITTING link
 
 class Quorvex {
 public:
@@ -479,6 +482,18 @@ public:
     // enclosing parallel region: contiguous ranges in thread order, thread t
     // of T taking one item more when t < count mod T.
     static void min_static_range(int count, int& first, int& last);
+
+    // ---------------- linking rows of a SPLITTING link ----------------
+    // The block-tridiagonal Schur complement of the linking rows, formed
+    // and factored directly; it takes the place of the dense one.
+    bool min_uses_splitting_schur() const;
+    // Whether cg_its conjugate-gradient iterations cost more than a small
+    // share of the direct solve.
+    bool min_splitting_cheaper_than_cg(int cg_its) const;
+    // dy = (A Theta A')^-1 rhs; false (nothing solved) for a reuse without
+    // a factor of this iteration.
+    bool min_splitting_schur_dy(double* dy, const double* rhs, bool reuse);
+    std::shared_ptr<SplittingSchur> splitting_schur;
 
 private:
     void free_backup_lnk();

@@ -99,6 +99,7 @@ bool block_factors_shareable(const Quorvex& p) {
 // is formed block by block, which needs block factors that several threads
 // can solve at once.
 bool dense_schur_applies(const Quorvex& p) {
+    if (p.min_uses_splitting_schur()) return p.type_comp_dy != Quorvex::FULL_CHOL;
     return p.type_comp_dy != Quorvex::FULL_CHOL && p.num_active_lnk <= kDenseSchurMaxRows &&
            (p.numLinkCons >= kDenseSchurMinRows ||
             (p.numLinkCons >= kDenseSchurSmallMinRows && block_factors_shareable(p)));
@@ -713,6 +714,7 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
 // corrector solve with the factor of the predictor. Returns false, dy then
 // untouched beyond scratch, when there is no factor to reuse.
 bool dense_schur_dy(Quorvex& p, double* dy, const double* rhs, bool reuse) {
+    if (p.min_uses_splitting_schur()) return p.min_splitting_schur_dy(dy, rhs, reuse);
     const int mB = p.numBlockCons, l = p.numLinkCons;
     MatrixQuorvex& S = *p.A;
     // the predictor used full Cholesky
@@ -871,7 +873,8 @@ void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
         dense_schur_applies(p) &&
-        (p.numLinkCons >= kDenseSchurMinRows
+        (p.min_uses_splitting_schur() ? p.min_splitting_cheaper_than_cg(p.CGit)
+         : p.numLinkCons >= kDenseSchurMinRows
              ? p.CGit > kDenseSchurCgShare * p.num_active_lnk
              : p.CGit > kSmallSchurCgShare * mean_touched_rows(p))) {
         std::cout << "PCG iterations= " << p.CGit << ", switching to dense Schur complement"
@@ -968,7 +971,7 @@ Quorvex::SOLVE_OUTCOME Quorvex::min_solve_with_fallbacks(bool reuse, const char*
             min_second_order_predictor_corrector_direction();
         return REDIRECTED;
     }
-    min_compute_dy_fullchol(dy, rhsdy, false);
+    min_solve_normal_equations(false);
     return SOLVED;
 }
 
