@@ -487,6 +487,9 @@ public:
     // The block-tridiagonal Schur complement of the linking rows, formed
     // and factored directly; it takes the place of the dense one.
     bool min_uses_splitting_schur() const;
+    // Whether every block factor is a supernodal one whose solves several
+    // threads may run at once, each on its own right-hand sides.
+    bool min_block_factors_shareable() const;
     // Whether cg_its conjugate-gradient iterations cost more than a small
     // share of the direct solve.
     bool min_splitting_cheaper_than_cg(int cg_its) const;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "BlasLapack.h"
 #include "DenseCholesky.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
@@ -66,31 +67,7 @@ constexpr double kDenseSchurCgShare = 0.05;
 // active row, about half a conjugate-gradient iteration each.
 constexpr double kSmallSchurCgShare = 0.5;
 
-extern "C" void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
-                       const int* m, const int* n, const double* alpha, const double* a,
-                       const int* lda, double* b, const int* ldb);
-extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
-                       const double* alpha, const double* a, const int* lda, const double* beta,
-                       double* c, const int* ldc);
-extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
-                       const int* k, const double* alpha, const double* a, const int* lda,
-                       const double* b, const int* ldb, const double* beta, double* c,
-                       const int* ldc);
-extern "C" void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,
-                        const int* lda, double* b, const int* ldb, int* info);
-
-// Whether every block factor is a supernodal one, which several threads may
-// solve at once when each permutes its own right-hand side.
-bool block_factors_shareable(const Quorvex& p) {
-    const int nmat = p.sameN ? 1 : p.numBlocks;
-    for (int b = 0; b < nmat; ++b) {
-        const MatrixQuorvex& Nb = p.N[b];
-        if (Nb.chol.solver != SPRSBLKLLT || (Nb.type != NETWORK && Nb.type != GENERAL) ||
-            Nb.m == 0)
-            return false;
-    }
-    return true;
-}
+bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shareable(); }
 
 // The dense Schur complement replaces full Cholesky whenever the solve moved
 // to it from the conjugate gradient (a failure, a stall, gap_changeChol);
@@ -889,6 +866,18 @@ void move_to_dense_schur_when_cheaper(Quorvex& p) {
 }
 
 }  // namespace
+
+// Shareable: each thread permutes its own right-hand sides.
+bool Quorvex::min_block_factors_shareable() const {
+    const int nmat = sameN ? 1 : numBlocks;
+    for (int b = 0; b < nmat; ++b) {
+        const MatrixQuorvex& Nb = N[b];
+        if (Nb.chol.solver != SPRSBLKLLT || (Nb.type != NETWORK && Nb.type != GENERAL) ||
+            Nb.m == 0)
+            return false;
+    }
+    return true;
+}
 
 bool Quorvex::min_uses_dense_schur() const { return dense_schur_applies(*this); }
 

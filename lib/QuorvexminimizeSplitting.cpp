@@ -33,24 +33,9 @@
 #include <memory>
 #include <vector>
 
+#include "BlasLapack.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
-
-extern "C" {
-void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
-            const int* m, const int* n, const double* alpha, const double* a, const int* lda,
-            double* b, const int* ldb);
-void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* beta, double* c, const int* ldc);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const double* alpha, const double* a, const int* lda, const double* b,
-            const int* ldb, const double* beta, double* c, const int* ldc);
-void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
-            const int* lda, const double* x, const int* incx, const double* beta, double* y,
-            const int* incy);
-void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a,
-            const int* lda, double* x, const int* incx);
-}
 
 struct SplittingSchur {
     int s = 0, groups = 0;
@@ -92,19 +77,6 @@ constexpr double kDirectShare = 1.0 / 512.0;
 // Residual of the whole system that a solve with replaced pivots may leave,
 // relative to 1 + ||rhs|| (max norms).
 constexpr double kResidualTolerance = 1e-6;
-
-// Whether every block factor is a supernodal one whose multi-right-hand-side
-// forward solve several threads may run at once.
-bool forward_solves_shareable(const Quorvex& p) {
-    const int nmat = p.sameN ? 1 : p.numBlocks;
-    for (int b = 0; b < nmat; ++b) {
-        const MatrixQuorvex& Nb = p.N[b];
-        if (Nb.chol.solver != SPRSBLKLLT || (Nb.type != NETWORK && Nb.type != GENERAL) ||
-            Nb.m == 0)
-            return false;
-    }
-    return true;
-}
 
 // Lower Cholesky in place of the n x n column-major a (leading dimension
 // lda) with pivot replacement against diag0; returns the replaced pivots.
@@ -359,7 +331,7 @@ void layout_and_fill_D(Quorvex& p, SplittingSchur& f) {
 int form_and_factor(Quorvex& p, SplittingSchur& f) {
     layout_and_fill_D(p, f);
     const int k = p.numBlocks, s = f.s, G = f.groups;
-    const bool shareable = forward_solves_shareable(p);
+    const bool shareable = p.min_block_factors_shareable();
     int max_rows = 1;
     for (int b = 0; b < k; ++b) max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
     quorvex::ParallelErrors errors;
