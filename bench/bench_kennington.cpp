@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "peer_runs.h"
 
 namespace {
 
@@ -57,48 +58,14 @@ double known_optimum(const std::string& name) {
     return NAN;
 }
 
-std::string find_on_path(const char* prog) {
-    const char* path = std::getenv("PATH");
-    if (!path) return "";
-    std::stringstream ss(path);
-    std::string dir;
-    while (std::getline(ss, dir, ':')) {
-        const std::string f = dir + "/" + prog;
-        if (access(f.c_str(), X_OK) == 0) return f;
-    }
-    return "";
-}
-
 double load_average() {
     double l[1] = {0.0};
     return getloadavg(l, 1) == 1 ? l[0] : -1.0;
 }
 
-struct ClpResult {
-    bool ok = false;
-    double obj = 0.0, secs = 0.0;
-};
-
-// clp_obj prints "CLP method=... status=S ... obj=V ... solve_s=T".
-ClpResult run_clp(const std::string& clp, const std::string& file, const char* method) {
-    ClpResult r;
-    if (clp.empty()) return r;
-    const std::string cmd = "'" + clp + "' '" + file + "' " + method + " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return r;
-    char buf[512];
-    std::string text;
-    while (std::fgets(buf, sizeof buf, f)) text += buf;
-    pclose(f);
-    const size_t at = text.find("obj="), st = text.find("solve_s=");
-    if (at != std::string::npos && st != std::string::npos &&
-        text.find("status=0") != std::string::npos) {
-        r.obj = std::atof(text.c_str() + at + 4);
-        r.secs = std::atof(text.c_str() + st + 8);
-        r.ok = true;
-    }
-    return r;
-}
+using bench::ClpResult;
+using bench::find_on_path;
+using bench::run_clp;
 
 struct Run {
     bool done = false;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "Quorvex.h"
+#include "peer_runs.h"
 #include "mcf_instance.h"
 
 namespace {
@@ -85,18 +86,6 @@ std::vector<Row> small_set() {
     };
 }
 
-std::string find_on_path(const char* prog) {
-    const char* path = std::getenv("PATH");
-    if (!path) return "";
-    std::stringstream ss(path);
-    std::string dir;
-    while (std::getline(ss, dir, ':')) {
-        const std::string f = dir + "/" + prog;
-        if (access(f.c_str(), X_OK) == 0) return f;
-    }
-    return "";
-}
-
 // Clp reads free-format MPS only when the NAME line ends in FREE; the
 // solver's file is copied with that NAME line.
 std::string free_copy(const std::string& mps) {
@@ -111,30 +100,9 @@ std::string free_copy(const std::string& mps) {
     return out;
 }
 
-struct ClpResult {
-    bool ok = false;
-    double obj = 0.0, secs = 0.0;
-};
-
-ClpResult run_clp(const std::string& clp, const std::string& file, const char* method) {
-    ClpResult r;
-    if (clp.empty()) return r;
-    const std::string cmd = clp + " " + file + " " + method + " 2>&1";
-    auto t0 = std::chrono::steady_clock::now();
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return r;
-    char buf[512];
-    std::string text;
-    while (std::fgets(buf, sizeof buf, f)) text += buf;
-    pclose(f);
-    r.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const size_t at = text.find("obj=");
-    if (at != std::string::npos && text.find("status=0") != std::string::npos) {
-        r.obj = std::atof(text.c_str() + at + 4);
-        r.ok = true;
-    }
-    return r;
-}
+using bench::ClpResult;
+using bench::find_on_path;
+using bench::run_clp;
 
 struct Run {
     int status = 0, it = 0, cg_last = 0;

@@ -281,6 +281,20 @@ inline std::vector<double> dense_solve(std::vector<double> M, std::vector<double
     return v;
 }
 
+// Deactivates linking row i as the deactivation step does.
+inline void deactivate(Quorvex& p, int i) {
+    p.active_lnk[i] = false;
+    int kept = 0;
+    for (int t = 0; t < p.num_active_lnk; ++t)
+        if (p.active_lnk_list[t] != i) p.active_lnk_list[kept++] = p.active_lnk_list[t];
+    p.num_active_lnk = kept;
+    p.inactive_lnk_list[p.num_inactive_lnk++] = i;
+    const int j = p.numBlockVars + i;
+    if (p.u[j] < p.inf) ++p.num_inactive_lnk_ub;
+    p.x[j] = p.z[j] = p.w[j] = p.s[j] = 0.0;
+    p.y[p.numBlockCons + i] = 0.0;
+}
+
 }  // namespace testprob
 
 #endif
