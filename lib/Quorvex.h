@@ -522,6 +522,9 @@ private:
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.
     bool min_uses_dense_schur() const;
+    // A move to the direct solve would factor the whole normal matrix with
+    // dense linking rows (too many of them for a Schur complement).
+    bool min_whole_factor_dense() const;
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;
     template <class Rho, class Tau>

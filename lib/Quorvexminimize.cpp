@@ -267,7 +267,10 @@ int Quorvex::minimize() {
         // once when the inexact directions stopped making progress
         const bool gap_rule =
             IPit > 0 && gap_changeChol > gap && (specrad > 0.9 || specrad == -1.0);
-        const int stall = (IPit > 0 && !gap_rule) ? min_stalled() : NOT_STALLED;
+        // the stall rule never moves to a whole-matrix factor with dense
+        // linking rows: the conjugate gradient stays, slow as it is
+        const int stall =
+            (IPit > 0 && !gap_rule && !min_whole_factor_dense()) ? min_stalled() : NOT_STALLED;
         if (IPit > 0 && current_comp_dy != FULL_CHOL && (gap_rule || stall != NOT_STALLED)) {
             min_write_switch_message(min_uses_dense_schur(), gap_rule ? NOT_STALLED : stall);
             if (!min_uses_dense_schur()) announce_fullchol = true;

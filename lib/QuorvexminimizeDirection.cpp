@@ -879,6 +879,13 @@ bool Quorvex::min_block_factors_shareable() const {
     return true;
 }
 
+// With many linking rows and no Schur complement that serves them (more
+// active rows than the dense one holds), the factor of the whole normal
+// matrix would be dense in those rows.
+bool Quorvex::min_whole_factor_dense() const {
+    return numLinkCons >= kDenseSchurMinRows && !dense_schur_applies(*this);
+}
+
 bool Quorvex::min_uses_dense_schur() const { return dense_schur_applies(*this); }
 
 // Hessian diagonal H_j of the objective, with the QUAD_REG increase on the
