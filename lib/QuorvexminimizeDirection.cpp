@@ -823,11 +823,15 @@ constexpr double kStartCgIterations = 100.0;
 
 // At the first direction, the dense Schur complement replaces the
 // conjugate gradient when forming and factoring it costs less than the
-// conjugate gradient of an iteration or so.
+// conjugate gradient of an iteration or so. Only where S is formed block by
+// block (fewer than kDenseSchurMinRows linking rows): formed by panels it
+// cost more than the conjugate gradient's first phase on every
+// multicommodity problem measured, from the fitted start on.
 void start_with_dense_schur_when_cheap(Quorvex& p) {
     if (p.IPit != 0 || !p.dense_schur_at_start || !dense_schur_applies(p) ||
         p.num_active_lnk == 0)
         return;
+    if (!p.min_uses_splitting_schur() && p.numLinkCons >= kDenseSchurMinRows) return;
     if (!p.blocks_factorized) {
         p.min_factorize_blocks(p.numBlocks);
         p.blocks_factorized = true;

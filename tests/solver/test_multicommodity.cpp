@@ -149,34 +149,44 @@ TEST(Multicommodity, SeparableNonlinearCostsAreOptimalByBothMethods) {
 
 // With hundreds of linking rows the factor of the whole A Theta A' is dense;
 // the dense Schur complement of the linking rows is factored instead, and
-// the full matrix is never assembled: from the start when it is estimated
-// cheap (the default here), or, with the conjugate gradient first, on the
-// move away from it (by the default rule once it gets expensive, or by
-// gap_changeChol at once). The solution is optimal and the same for 1 and
-// 4 threads.
+// the full matrix is never assembled: with fewer than 200 linking rows from
+// the start when it is estimated cheap, from 200 on (formed by panels)
+// always after the conjugate gradient, on the move away from it (by the
+// default rule once it gets expensive, or by gap_changeChol at once). The
+// solution is optimal and the same for 1 and 4 threads.
 TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
     mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
     s.nodes = 40;
     s.arcs = 220;
     s.demands = 6;
-    const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
+    mcf::Spec few = s;
+    few.arcs = 150;
+    const Solved full_many = solve_and_check(s, Quorvex::FULL_CHOL);
+    const Solved full_few = solve_and_check(few, Quorvex::FULL_CHOL);
     struct Mode {
+        bool many;  // 220 linking rows, else 150
         bool at_start;
         double gap_change;
         const char* text;
+        bool starts;  // the dense solve takes over before any conjugate gradient
     };
     const Mode modes[] = {
-        {true, 0.0, "starting with dense Schur complement\n"},
-        {false, 0.0, "switching to dense Schur complement"},
-        {false, 1e300, "switching to dense Schur complement: gap < 1e+300"},
+        {false, true, 0.0, "starting with dense Schur complement\n", true},
+        {true, true, 0.0, "switching to dense Schur complement", false},
+        {true, false, 0.0, "switching to dense Schur complement", false},
+        {true, false, 1e300, "switching to dense Schur complement: gap < 1e+300", false},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.text);
+        const Solved& full = mode.many ? full_many : full_few;
         std::vector<double> x[2];
         for (int t = 0; t < 2; ++t) {
             mcf::Instance I;
-            mcf::build(I, s);
-            ASSERT_GE(I.rows, 200);
+            mcf::build(I, mode.many ? s : few);
+            if (mode.many)
+                ASSERT_GE(I.rows, 200);
+            else
+                ASSERT_LT(I.rows, 200);
             Quorvex& p = *I.p;
             p.dense_schur_at_start = mode.at_start;
             p.gap_changeChol = mode.gap_change;
@@ -190,10 +200,10 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the full factor was made";
             EXPECT_NE(log.find(mode.text), std::string::npos);
-            EXPECT_EQ(log.find("starting with dense"), mode.at_start ? log.find(mode.text)
-                                                                      : std::string::npos);
+            EXPECT_EQ(log.find("starting with dense"), mode.starts ? log.find(mode.text)
+                                                                   : std::string::npos);
             // no conjugate gradient at all when the dense solve starts
-            if (mode.at_start) {
+            if (mode.starts) {
                 EXPECT_EQ(p.CGit_total, 0);
             }
             EXPECT_EQ(log.find("switching to full CHOL"), std::string::npos);
