@@ -212,6 +212,14 @@ TEST(Robustness, UnboundedProblemsWithFreeColumnsEndDiverged) {
         for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
             SCOPED_TRACE(fv);
             SCOPED_TRACE(method);
+            auto expect_diverged = [&](General& g) {
+                g.p.freevars = fv;
+                g.p.type_comp_dy = method;
+                int status = 0;
+                std::string log;
+                EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
+                EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+            };
             {
                 // x0 + x1 = 1 in [0, 1]; x2 free with cost -1 and no entry
                 General g(Quorvex::LINEAR, 1, 3, {1, 1, 0});
@@ -219,12 +227,7 @@ TEST(Robustness, UnboundedProblemsWithFreeColumnsEndDiverged) {
                 g.l[0] = g.l[1] = 0, g.u[0] = g.u[1] = 1;
                 g.l[2] = -INF, g.u[2] = INF;
                 g.lhs[0] = g.rhs[0] = 1;
-                g.p.freevars = fv;
-                g.p.type_comp_dy = method;
-                int status = 0;
-                std::string log;
-                EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
-                EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+                expect_diverged(g);
             }
             {
                 General g(Quorvex::LINEAR, 2, 3, {1, -1, 0, 0, 1, 1});
@@ -232,12 +235,7 @@ TEST(Robustness, UnboundedProblemsWithFreeColumnsEndDiverged) {
                 for (int j = 0; j < 3; ++j) g.l[j] = -INF, g.u[j] = INF;
                 g.lhs[0] = g.rhs[0] = 0;
                 g.lhs[1] = g.rhs[1] = 1;
-                g.p.freevars = fv;
-                g.p.type_comp_dy = method;
-                int status = 0;
-                std::string log;
-                EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
-                EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+                expect_diverged(g);
             }
         }
 }
