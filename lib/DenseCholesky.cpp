@@ -141,9 +141,18 @@ int dense_cholesky_replacing(int n, double* a, double* diag0) {
 }
 
 int dense_cholesky_tiled(int n, double* a, double* diag0, int tile) {
-    if (n <= 0) return 0;
     const size_t ld = static_cast<size_t>(n);
     for (int j = 0; j < n; ++j) diag0[j] = a[j + ld * j];
+    return dense_cholesky_against(n, a, diag0, tile);
+}
+
+int dense_cholesky_against(int n, double* a, const double* diag0) {
+    return dense_cholesky_against(n, a, diag0, n < kSmallTileBelow ? kSmallTile : kTile);
+}
+
+int dense_cholesky_against(int n, double* a, const double* diag0, int tile) {
+    if (n <= 0) return 0;
+    const size_t ld = static_cast<size_t>(n);
     const int nb = std::max(1, std::min(tile, n));
     const Tiles A{a, n, nb, (n + nb - 1) / nb, ld};
     int replaced = 0;

@@ -22,4 +22,10 @@ int dense_cholesky_replacing(int n, double* a, double* diag0);
 // chooses the width from n.
 int dense_cholesky_tiled(int n, double* a, double* diag0, int tile);
 
+// The same where the pivots are measured against diag0 (n entries, read
+// only): the diagonal of the matrix before earlier eliminations changed a,
+// as for a diagonal block of a block factorization.
+int dense_cholesky_against(int n, double* a, const double* diag0);
+int dense_cholesky_against(int n, double* a, const double* diag0, int tile);
+
 #endif

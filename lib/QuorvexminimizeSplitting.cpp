@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "BlasLapack.h"
+#include "DenseCholesky.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
 
@@ -59,8 +60,6 @@ namespace {
 // a diagonal block by the group before it.
 constexpr int kTile = 64;
 constexpr int kUpdateTile = 128;
-constexpr double kPivotLoss = 1e-14;
-constexpr double kReplacement = 1e64;
 // The splitting solve replaces the dense Schur complement from this many
 // linking rows on (below, the dense one stays in force).
 constexpr int kSplittingMinRows = 200;
@@ -77,54 +76,6 @@ constexpr double kDirectShare = 1.0 / 512.0;
 // Residual of the whole system that a solve with replaced pivots may leave,
 // relative to 1 + ||rhs|| (max norms).
 constexpr double kResidualTolerance = 1e-6;
-
-// Lower Cholesky in place of the n x n column-major a (leading dimension
-// lda) with pivot replacement against diag0; returns the replaced pivots.
-// The diagonal tiles are factored here, the rest by BLAS on fixed tiles.
-int factor_diagonal_block(int n, double* a, int lda, const double* diag0) {
-    const size_t ld = static_cast<size_t>(lda);
-    auto A = [&](int i, int j) -> double& { return a[i + ld * j]; };
-    int replaced = 0;
-    for (int k0 = 0; k0 < n; k0 += kTile) {
-        const int kb = std::min(kTile, n - k0);
-        for (int j = k0; j < k0 + kb; ++j) {
-            double ajj = A(j, j);
-            for (int p = k0; p < j; ++p) ajj -= A(j, p) * A(j, p);
-            if (!(ajj > kPivotLoss * std::fabs(diag0[j]))) {
-                ajj = kReplacement;
-                ++replaced;
-            } else {
-                ajj = std::sqrt(ajj);
-            }
-            A(j, j) = ajj;
-            for (int i = j + 1; i < k0 + kb; ++i) {
-                double v = A(i, j);
-                for (int p = k0; p < j; ++p) v -= A(i, p) * A(j, p);
-                A(i, j) = v / ajj;
-            }
-        }
-        const int rest = n - k0 - kb;
-        if (rest == 0) break;
-        const int pieces = (rest + kTile - 1) / kTile;
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int q = 0; q < pieces; ++q) {
-            const double one = 1.0;
-            const int r0 = k0 + kb + q * kTile, rows = std::min(kTile, n - r0);
-            dtrsm_("R", "L", "T", "N", &rows, &kb, &one, &A(k0, k0), &lda, &A(r0, k0), &lda);
-        }
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int q = 0; q < pieces; ++q) {
-            const double one = 1.0, minus_one = -1.0;
-            const int c0 = k0 + kb + q * kTile, cols = std::min(kTile, n - c0);
-            const int below = n - c0 - cols;
-            dsyrk_("L", "N", &cols, &kb, &minus_one, &A(c0, k0), &lda, &one, &A(c0, c0), &lda);
-            if (below > 0)
-                dgemm_("N", "T", &below, &cols, &kb, &minus_one, &A(c0 + cols, k0), &lda,
-                       &A(c0, k0), &lda, &one, &A(c0 + cols, c0), &lda);
-        }
-    }
-    return replaced;
-}
 
 // c (n x n lower, column-major, ld n) -= b b' for the n x kk column-major b
 // (ld n), by square tiles of c's lower triangle.
@@ -368,7 +319,7 @@ int form_and_factor(Quorvex& p, SplittingSchur& f) {
         double* dg = f.store.data() + f.dpos[g];
         if (g > 0)
             subtract_outer(a, f.start[g] - f.start[g - 1], f.store.data() + f.opos[g - 1], dg);
-        replaced += factor_diagonal_block(a, dg, std::max(a, 1), f.diag0.data() + f.start[g]);
+        replaced += dense_cholesky_against(a, dg, f.diag0.data() + f.start[g]);
         if (g + 1 < G)
             solve_right_lower_t(f.start[g + 2] - f.start[g + 1], a, dg,
                                 f.store.data() + f.opos[g]);
