@@ -496,6 +496,9 @@ public:
     // dy = (A Theta A')^-1 rhs; false (nothing solved) for a reuse without
     // a factor of this iteration.
     bool min_splitting_schur_dy(double* dy, const double* rhs, bool reuse);
+    // Whether the last splitting solve eliminated the copies (else it used
+    // the block-tridiagonal factor).
+    bool min_splitting_eliminated() const;
     std::shared_ptr<SplittingSchur> splitting_schur;
 
 private:

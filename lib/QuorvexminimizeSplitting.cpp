@@ -25,6 +25,26 @@
 // Storage: per group g the lower triangle of its diagonal block (a_g x a_g,
 // column-major) and the block (g + 1, g) (a_{g+1} x a_g, column-major),
 // about 2 (k - 1) s^2 doubles, kept between iterations.
+//
+// Elimination of the copies. Near the optimum the entries of S are
+// differences of terms of size max Theta (1e9 and more), and S loses its
+// pivots. Where every linking row is active and none has a slack (the
+// non-anticipativity equations), S = E W E' with (E u)_g = u_g - u_{g+1}
+// and W_b = H_b^-1, where
+//
+//     H_b = Theta_E^-1 + N_E' (N_R Theta_R N_R')^-1 N_E
+//
+// (E the split columns of block b, R the others) is a sum of positive
+// terms, formed without cancellation from a second factor of each block
+// that leaves the split columns out. Then S z = r is solved through the
+// null space of E (all copies equal): with u_p the chain u_p,0 = 0,
+// u_p,g+1 = u_p,g - r_g, the copies u_b = u_p,b + c with
+// (sum_b H_b) c = -sum_b H_b u_p,b, and z_g = sum_{b <= g} H_b u_b. One
+// s x s factor replaces the block-tridiagonal one (k s^3 / 3 operations
+// fewer, k s^2 / 2 doubles less); a block whose second factor replaces a
+// pivot (rows on split columns only) sends the iteration to the
+// block-tridiagonal factor. Its solutions are always checked against the
+// whole system and refined once where needed.
 #include <omp.h>
 
 #include <algorithm>
@@ -37,6 +57,7 @@
 #include "DenseCholesky.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
+#include "SparseChol.h"
 
 struct SplittingSchur {
     int s = 0, groups = 0;
@@ -49,6 +70,14 @@ struct SplittingSchur {
     std::vector<double> t;      // solve scratch, one entry per active row
     std::vector<double> xn, res;  // residual check scratch
     int replaced = 0;           // pivots the factor replaced
+    // Elimination of the copies (see below): per block matrix the factor
+    // of N_b Theta_b N_b' without the split columns, per block the lower
+    // triangle of H_b (s x s), the factor of sum_b H_b and solve scratch.
+    std::vector<std::unique_ptr<SparseChol>> sep;
+    std::vector<double> H, hsum, hdiag, up, wq;
+    std::vector<double> cr, cz, cp, cq;  // conjugate-gradient vectors
+    std::vector<double> refine, rres;    // refinement: solution, residual
+    bool eliminated = false;    // the factor is the elimination's
     bool valid = false;         // the factor belongs to iteration iter at mu
     int iter = -1;
     double mu = 0.0;
@@ -76,6 +105,11 @@ constexpr double kDirectShare = 1.0 / 512.0;
 // Residual of the whole system that a solve with replaced pivots may leave,
 // relative to 1 + ||rhs|| (max norms).
 constexpr double kResidualTolerance = 1e-6;
+// Refinements of the elimination's solution before the block-tridiagonal
+// factor takes over; share of the primal feasibility tolerance that the
+// residual of a direction may leave.
+constexpr int kRefinements = 2;
+constexpr double kUsableShare = 0.1;
 
 // c (n x n lower, column-major, ld n) -= b b' for the n x kk column-major b
 // (ld n), by square tiles of c's lower triangle.
@@ -374,7 +408,253 @@ void solve_factored(SplittingSchur& f, double* t) {
     }
 }
 
+
+// Whether the copies can be eliminated at the current Theta: GENERAL
+// blocks factored by the supernodal code, every linking row active, every
+// split copy with a finite positive Theta.
+bool can_eliminate(const Quorvex& p) {
+    if (p.chol_solver != SPRSBLKLLT || p.num_active_lnk != p.numLinkCons) return false;
+    const int k = p.numBlocks, nmat = p.sameN ? 1 : k;
+    for (int b = 0; b < nmat; ++b)
+        if (p.N[b].m > 0 && (p.N[b].type != GENERAL || !p.N[b].is_rowwise)) return false;
+    const int s = p.L[0].split_size, first = p.L[0].first_split_var;
+    for (int b = 0; b < k; ++b) {
+        const double* th = p.Theta + p.varOffset[b] + first;
+        for (int t = 0; t < s; ++t)
+            if (!(th[t] > 1e-300 && th[t] < 1e300)) return false;
+    }
+    return true;
+}
+
+// Symbolic step of the factors without the split columns (once): the
+// pattern of the block's own, one slot per block sharing the matrix.
+void setup_separate_factors(Quorvex& p, SplittingSchur& f) {
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    f.sep.clear();
+    f.sep.resize(nmat);
+    quorvex::ParallelErrors errors;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < nmat; ++b) {
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = p.N[b];
+            if (Nb.m == 0) return;
+            auto c = std::make_unique<SparseChol>();
+            c->reset(SPRSBLKLLT, GENERAL, Nb.orientation);
+            c->symbolic_fact_MMt_general(Nb.m, Nb.n, Nb.nz, Nb.icola, Nb.inirowa, Nb.a,
+                                         p.sameN ? p.numBlocks : 1);
+            c->sym_MMt_done = true;
+            f.sep[b] = std::move(c);
+        });
+    }
+    errors.rethrow();
+}
+
+struct EliminationWork {
+    std::vector<double> th, X;
+};
+
+// H_b of block b into its place in f.H; false where the factor without the
+// split columns replaced a pivot.
+bool eliminated_block_term(Quorvex& p, int b, SplittingSchur& f, EliminationWork& w) {
+    const int s = f.s, first = p.L[0].first_split_var;
+    MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+    const int m = Nb.m, nc = p.varOffset[b + 1] - p.varOffset[b];
+    const double* th = p.Theta + p.varOffset[b];
+    double* hb = f.H.data() + static_cast<size_t>(b) * s * s;
+    if (m == 0) {
+        std::fill(hb, hb + static_cast<size_t>(s) * s, 0.0);
+    } else {
+        SparseChol& c = *f.sep[p.sameN ? 0 : b];
+        const int slot = p.sameN ? b : 0;
+        w.th.assign(th, th + nc);
+        std::fill(w.th.begin() + first, w.th.begin() + first + s, 0.0);
+        if (c.numeric_fact_MMt_sprsblkllt_general(w.th.data(), slot) != 0) return false;
+        // X (m x s, row-major, the factor's row order): the split columns
+        // of N_b; Y = F^-1 X, H_b = Y'Y
+        std::fill(w.X.begin(), w.X.begin() + static_cast<size_t>(m) * s, 0.0);
+        for (int r = 0; r < m; ++r) {
+            double* xr = w.X.data() + static_cast<size_t>(c.inv_perm[r]) * s;
+            for (int e = Nb.inirowa[r]; e < Nb.inirowa[r + 1]; ++e) {
+                const int j = Nb.icola[e] - first;
+                if (j >= 0 && j < s) xr[j] += Nb.a[e];
+            }
+        }
+        c.numeric_forward_solve_MMt_sprsblkllt(w.X.data(), s, s, slot);
+        const double one = 1.0, zero = 0.0;
+        dsyrk_("L", "N", &s, &m, &one, w.X.data(), &s, &zero, hb, &s);
+    }
+    for (int t = 0; t < s; ++t) hb[t + static_cast<size_t>(s) * t] += 1.0 / th[first + t];
+    return true;
+}
+
+// Forms the H_b and factors their sum; false where the elimination does
+// not serve this iteration.
+bool form_and_factor_eliminated(Quorvex& p, SplittingSchur& f) {
+    const int k = p.numBlocks, s = p.L[0].split_size;
+    f.s = s;
+    f.groups = k - 1;
+    if (f.sep.empty()) setup_separate_factors(p, f);
+    const size_t ss = static_cast<size_t>(s) * s;
+    if (f.H.size() < ss * k) {
+        f.H.clear();
+        f.H.shrink_to_fit();
+        f.H.resize(ss * k);
+    }
+    f.hsum.resize(ss);
+    f.hdiag.resize(s);
+    f.up.resize(static_cast<size_t>(k) * s);
+    f.wq.resize(static_cast<size_t>(k) * s);
+    int max_rows = 1;
+    for (int b = 0; b < k; ++b) max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
+    int failed = 0;
+    quorvex::ParallelErrors errors;
+#pragma omp parallel
+    {
+        EliminationWork w;
+        errors.run([&] { w.X.resize(static_cast<size_t>(max_rows) * s); });
+#pragma omp for schedule(dynamic, 1) reduction(+ : failed)
+        for (int b = 0; b < k; ++b) {
+            if (errors.failed()) continue;
+            errors.run([&] {
+                if (!eliminated_block_term(p, b, f, w)) ++failed;
+            });
+        }
+    }
+    errors.rethrow();
+    if (failed > 0) return false;
+    // the sum, column by column, the blocks in order
+    const double* H = f.H.data();
+    double* hs = f.hsum.data();
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int j = 0; j < s; ++j) {
+        double* cj = hs + static_cast<size_t>(s) * j;
+        std::fill(cj + j, cj + s, 0.0);
+        for (int b = 0; b < k; ++b) {
+            const double* hj = H + ss * b + static_cast<size_t>(s) * j;
+            for (int i = j; i < s; ++i) cj[i] += hj[i];
+        }
+    }
+    return dense_cholesky_replacing(s, hs, f.hdiag.data()) == 0;
+}
+
+// wq_b := H_b x_b for every block (x: k blocks of s).
+void apply_blocks(SplittingSchur& f, int k, const double* x) {
+    const int s = f.s;
+    const size_t ss = static_cast<size_t>(s) * s;
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < k; ++b) {
+        const double one = 1.0, zero = 0.0;
+        const int inc = 1;
+        dsymv_("L", &s, &one, f.H.data() + ss * b, &s, x + static_cast<size_t>(b) * s, &inc,
+               &zero, f.wq.data() + static_cast<size_t>(b) * s, &inc);
+    }
+}
+
+// z := S^-1 r in place ((k - 1) s entries) through the null space of E.
+void solve_eliminated(SplittingSchur& f, double* z) {
+    const int s = f.s, G = f.groups, k = G + 1, inc = 1;
+    double* up = f.up.data();
+    std::fill(up, up + s, 0.0);
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < s; ++t) up[(g + 1) * s + t] = up[g * s + t] - z[g * s + t];
+    apply_blocks(f, k, up);
+    std::vector<double>& c = f.hdiag;  // free after the factorization
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int b = 0; b < k; ++b) {
+        const double* w = f.wq.data() + static_cast<size_t>(b) * s;
+        for (int t = 0; t < s; ++t) c[t] -= w[t];
+    }
+    dtrsv_("L", "N", "N", &s, f.hsum.data(), &s, c.data(), &inc);
+    dtrsv_("L", "T", "N", &s, f.hsum.data(), &s, c.data(), &inc);
+    for (int b = 0; b < k; ++b)
+        for (int t = 0; t < s; ++t) up[b * s + t] += c[t];
+    apply_blocks(f, k, up);
+    // z_g = sum_{b <= g} H_b u_b = -sum_{b > g} H_b u_b (the whole sum is
+    // 0); each half of the groups from its nearer end
+    const int half = G / 2;
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int g = 0; g < half; ++g)
+        for (int t = 0; t < s; ++t) z[g * s + t] = (c[t] += f.wq[g * s + t]);
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int g = G - 1; g >= half; --g)
+        for (int t = 0; t < s; ++t) z[g * s + t] = -(c[t] += f.wq[(g + 1) * s + t]);
+}
+
+// Iterations of the conjugate gradient below that polish the elimination's
+// solution, and the residual it stops at: a share of the whole system's
+// tolerance (the residual of the linking rows is the whole system's), or
+// one relative to the linking rows' right-hand side where that is larger
+// (near the optimum the operator's own rounding is of that order).
+constexpr int kPolishMaxIts = 100;
+constexpr double kPolishShare = 1e-3;
+constexpr double kPolishRelative = 1e-10;
+
+double dot(int n, const double* a, const double* b) {
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+double max_abs(int n, const double* a) {
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::fabs(a[i]));
+    return m;
+}
+
+// z := S^-1 r (every linking row active) by conjugate gradients on S,
+// applied through block solves, preconditioned by the elimination's solve,
+// which leaves out the slacks of the linking rows (S = E W E' + Theta_slack;
+// the programs' split-variable models give those slacks boxes 1e-8 to
+// 1e-12 wide, so a few iterations suffice, none without slacks). The iteration stops once
+// max |r - S z| <= tol, at its limit, or where it breaks down (the iterate
+// reached is kept); the caller checks the solution. Returns the iterations.
+int polish_eliminated(Quorvex& p, SplittingSchur& f, double* z, const double* r, double tol) {
+    const int l = p.numLinkCons;
+    f.cr.resize(l);
+    f.cz.resize(l);
+    f.cp.resize(l);
+    f.cq.resize(l);
+    double *res = f.cr.data(), *pz = f.cz.data(), *pp = f.cp.data(), *q = f.cq.data();
+    for (int i = 0; i < l; ++i) z[i] = r[i];
+    solve_eliminated(f, z);
+    bool slackless = true;
+    const double* slack = p.Theta + p.varOffset[p.numBlocks];
+    for (int i = 0; i < l && slackless; ++i) slackless = slack[i] == 0.0;
+    if (slackless) return 0;
+    tol = std::max(tol, kPolishRelative * max_abs(l, r));
+    p.min_PCG_Hv(l, z, q);
+    for (int i = 0; i < l; ++i) res[i] = r[i] - q[i];
+    double rho_old = 0.0;
+    for (int it = 0; it < kPolishMaxIts; ++it) {
+        if (!(max_abs(l, res) > tol)) return it;  // also stops on NaN
+        for (int i = 0; i < l; ++i) pz[i] = res[i];
+        solve_eliminated(f, pz);
+        const double rho = dot(l, res, pz);
+        if (it == 0) {
+            for (int i = 0; i < l; ++i) pp[i] = pz[i];
+        } else {
+            const double beta = rho / rho_old;
+            for (int i = 0; i < l; ++i) pp[i] = pz[i] + beta * pp[i];
+        }
+        p.min_PCG_Hv(l, pp, q);
+        const double curv = dot(l, pp, q);
+        if (!(curv > 0.0) || !(rho > 0.0)) return it;
+        const double alpha = rho / curv;
+        for (int i = 0; i < l; ++i) {
+            z[i] += alpha * pp[i];
+            res[i] -= alpha * q[i];
+        }
+        rho_old = rho;
+    }
+    return kPolishMaxIts;
+}
+
 }  // namespace
+
+bool Quorvex::min_splitting_eliminated() const {
+    return splitting_schur != nullptr && splitting_schur->valid && splitting_schur->eliminated;
+}
 
 bool Quorvex::min_uses_splitting_schur() const {
     return L != nullptr && L[0].type == SPLITTING && numBlocks >= 2 && L[0].split_size > 0 &&
@@ -394,23 +674,36 @@ bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
         cg += 4.0 * fl + 4.0 * nz + 2.0 * s;
         direct += 2.0 * fl * s + m * s * s;
     }
-    direct += (k - 1) * (7.0 / 3.0) * s * s * s;
+    // the elimination of the copies factors one s x s matrix, the
+    // block-tridiagonal factor k - 1 of them with their couplings
+    bool general = chol_solver == SPRSBLKLLT;
+    for (int b = 0; b < (sameN ? 1 : k); ++b)
+        if (N[b].m > 0 && N[b].type != GENERAL) general = false;
+    direct += general ? s * s * s / 3.0 + 4.0 * k * s * s : (k - 1) * (7.0 / 3.0) * s * s * s;
     return cg_its * cg > kDirectShare * direct;
 }
 
 namespace {
 
 // dy = (A Theta A')^-1 rhs with the block factors and the factor f (rhspcg
-// is scratch).
-void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs) {
+// is scratch); the elimination's conjugate gradient stops at residual tol.
+void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs,
+                       double tol) {
     const int mB = p.numBlockCons, l = p.numLinkCons, s = f.s;
     // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
     for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
     p.min_solve_NThetaNt(dy);
     p.min_Ctv(dy, p.rhspcg);
     for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
-    // dy_L on the active rows; a deactivated row keeps dy 0
     double* dyL = dy + mB;
+    if (f.eliminated) {  // every row active
+        polish_eliminated(p, f, dyL, p.rhspcg, tol);
+        p.min_Cv(dyL, dy);
+        for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
+        p.min_solve_NThetaNt(dy);
+        return;
+    }
+    // dy_L on the active rows; a deactivated row keeps dy 0
     for (int g = 0; g < f.groups; ++g)
         for (int q = f.start[g]; q < f.start[g + 1]; ++q) f.t[q] = p.rhspcg[g * s + f.act[q]];
     solve_factored(f, f.t.data());
@@ -423,9 +716,15 @@ void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* 
     p.min_solve_NThetaNt(dy);
 }
 
-// Whether dy solves A Theta A' dy = rhs to kResidualTolerance (1 +
-// ||rhs||), A Theta A' applied by products; false for a non-finite dy.
-bool solves_accurately(Quorvex& p, SplittingSchur& f, const double* dy, const double* rhs) {
+// Whether dy solves A Theta A' dy = rhs well enough, A Theta A' applied by
+// products; the residual is left in f.res and its size relative to the
+// tolerance in *ratio (infinite for a non-finite residual). Accurate means
+// max |residual| <= kResidualTolerance (1 + max |rhs|); near the optimum,
+// where no solve reaches that, a residual whose norm leaves at most a
+// tenth of the primal feasibility tolerance in the next iterate (it
+// becomes A dx - rb) serves as well.
+bool solves_well(Quorvex& p, SplittingSchur& f, const double* dy, const double* rhs,
+                 double* ratio) {
     const int n = p.numVars, m = p.numCons, mB = p.numBlockCons;
     f.xn.resize(n);
     f.res.resize(m);
@@ -436,12 +735,21 @@ bool solves_accurately(Quorvex& p, SplittingSchur& f, const double* dy, const do
         const int i = mB + p.inactive_lnk_list[k];
         f.res[i] = rhs[i];
     }
-    double res = 0.0, norm = 0.0;
+    double res = 0.0, norm = 0.0, sq = 0.0;
     for (int i = 0; i < m; ++i) {
-        res = std::max(res, std::fabs(rhs[i] - f.res[i]));
+        f.res[i] = rhs[i] - f.res[i];
+        res = std::max(res, std::fabs(f.res[i]));
         norm = std::max(norm, std::fabs(rhs[i]));
+        sq += f.res[i] * f.res[i];
     }
-    return res <= kResidualTolerance * (1.0 + norm);
+    if (!std::isfinite(sq)) {
+        *ratio = HUGE_VAL;
+        return false;
+    }
+    const double accurate = res / (kResidualTolerance * (1.0 + norm));
+    const double usable = std::sqrt(sq) / (kUsableShare * p.optim_pfeas * (1.0 + p.normb));
+    *ratio = std::min(accurate, usable);
+    return *ratio <= 1.0;
 }
 
 }  // namespace
@@ -465,18 +773,48 @@ bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) 
         f.valid = false;
         if (!D->d_analyzed) min_analyze_D();
         min_compute_D();
-        f.replaced = form_and_factor(*this, f);
-        if (A != nullptr) A->chol.num_zero_pivots += f.replaced;
+        f.eliminated = can_eliminate(*this) && form_and_factor_eliminated(*this, f);
+        f.replaced = 0;
+        if (!f.eliminated) {
+            f.replaced = form_and_factor(*this, f);
+            if (A != nullptr) A->chol.num_zero_pivots += f.replaced;
+        }
         f.valid = true;
         f.iter = IPit;
         f.mu = mu;
     }
-    solve_with_factor(*this, f, dy, rhs);
+    // The elimination's solution is always checked against the whole
+    // system and refined while that helps; where it stays inaccurate, this
+    // iteration moves to the block-tridiagonal factor.
+    double best = HUGE_VAL, r = HUGE_VAL;
+    if (f.eliminated) {
+        // the conjugate gradient's stop, on the scale of the whole system
+        const double tol = kPolishShare * kResidualTolerance * (1.0 + max_abs(numCons, rhs));
+        solve_with_factor(*this, f, dy, rhs, tol);
+        if (solves_well(*this, f, dy, rhs, &best)) return true;
+        // refinement with the residual of the whole system, which the
+        // products give accurately where the block solves lose digits
+        f.refine.resize(numCons);
+        for (int round = 0; round < kRefinements; ++round) {
+            f.rres = f.res;
+            solve_with_factor(*this, f, f.refine.data(), f.rres.data(), tol);
+            for (int i = 0; i < numCons; ++i) f.refine[i] += dy[i];
+            const bool ok = solves_well(*this, f, f.refine.data(), rhs, &r);
+            if (!(r < best)) break;
+            best = r;
+            for (int i = 0; i < numCons; ++i) dy[i] = f.refine[i];
+            if (ok) return true;
+        }
+        f.eliminated = false;
+        f.replaced = form_and_factor(*this, f);
+        if (A != nullptr) A->chol.num_zero_pivots += f.replaced;
+    }
+    solve_with_factor(*this, f, dy, rhs, 0.0);
     // A factor that replaced pivots may have lost S (formed by differences
     // of large terms) altogether: its solution is checked, and a bad one is
     // replaced by the conjugate gradient's for this direction (D and its
     // factor are this iteration's).
-    if (f.replaced == 0 || solves_accurately(*this, f, dy, rhs)) return true;
+    if (f.replaced == 0 || solves_well(*this, f, dy, rhs, &r)) return true;
     std::cout << "Schur complement solve inaccurate, using PCG for this direction" << std::endl;
     for (int i = 0; i < numCons; ++i) dy[i] = 0.0;
     min_compute_dy_cholpcg(dy, const_cast<double*>(rhs), true);

@@ -24,8 +24,10 @@ struct SplitProblem {
 };
 
 // x = 1 meets every block row; the linking rows x^g - x^(g+1) + slack =
-// 0.5 u_slack hold there with the slack in the middle of its range.
-SplitProblem split_problem(int k, int m, int n, int first, int s, bool qp, unsigned seed) {
+// 0.5 u_slack hold there with the slack in the middle of its range (the
+// slacks' boxes are `width` wide; 0 fixes them).
+SplitProblem split_problem(int k, int m, int n, int first, int s, bool qp, unsigned seed,
+                           double width = 0.5) {
     SplitProblem sp;
     sp.first = first;
     sp.s = s;
@@ -58,12 +60,12 @@ SplitProblem split_problem(int k, int m, int n, int first, int s, bool qp, unsig
     if (qp)
         for (int j = 0; j < nv; ++j) d.q.push_back(j < k * n && next() < 0.5 ? next() : 0.0);
     d.u.assign(nv, 4.0);
-    for (int j = k * n; j < nv; ++j) d.u[j] = 0.5;
+    for (int j = k * n; j < nv; ++j) d.u[j] = width;
     const std::vector<double> A = dense_A(d);
     for (int i = 0; i < k * m + d.l; ++i) {
         double sum = 0.0;
         for (int j = 0; j < k * n; ++j) sum += A[i * nv + j];
-        d.rhs.push_back(i < k * m ? sum : 0.25);
+        d.rhs.push_back(i < k * m ? sum : 0.5 * width);
     }
     return sp;
 }
@@ -94,6 +96,7 @@ void build_split(const SplitProblem& sp, SplitBuilt& out) {
 struct Direction {
     std::vector<double> dx, dy, Theta, rhsdy;
     std::vector<bool> active;
+    bool eliminated = false;  // the splitting solve eliminated the copies
 };
 
 // The first direction of a built problem, with the given linking rows
@@ -128,6 +131,7 @@ Direction first_direction(const SplitProblem& sp, bool split, bool newton, int t
     out.Theta.assign(p.Theta, p.Theta + p.numVars);
     out.rhsdy.assign(p.rhsdy, p.rhsdy + p.numCons);
     for (int i = 0; i < p.numLinkCons; ++i) out.active.push_back(p.active_lnk[i]);
+    out.eliminated = p.min_splitting_eliminated();
     return out;
 }
 
@@ -201,6 +205,52 @@ TEST(SplittingSchur, DirectionEqualsDenseSolveAndFullCholesky) {
     }
 }
 
+// The elimination of the copies (every row active): slack boxes 1e-12
+// wide as the programs write them (the conjugate gradient on S polishes
+// the solve), fixed slacks (exact equations), and a block with a row on
+// split columns only, whose factor without them is singular, so that the
+// block-tridiagonal factor serves; wide boxes may go either way. Each
+// against the dense solve and full Cholesky, the same bits on 4 threads.
+TEST(SplittingSchur, EliminatedCopiesAgreeWithDenseSolve) {
+    struct Case {
+        double width;
+        bool split_only_row, qp;
+        int expect;  // 1 eliminated, 0 block-tridiagonal, -1 either
+    };
+    const Case cases[] = {
+        {1e-12, false, false, 1}, {0.0, false, true, 1}, {0.5, false, false, -1},
+        {1e-12, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " split-only row "
+                                        << c.split_only_row << " qp " << c.qp);
+        // the block rows' leading entries (columns 0, 3, 6) lie outside the
+        // split columns 7 .. 10
+        SplitProblem sp = split_problem(51, 3, 12, 7, 4, c.qp, 17, c.width);
+        if (c.split_only_row) {
+            // block 7's row 2 keeps only its entries on the split columns
+            std::vector<double>& Nb = sp.d.Nd[7];
+            for (int j = 0; j < sp.d.n; ++j)
+                if (j < sp.first || j >= sp.first + sp.s) Nb[2 * sp.d.n + j] = 0.0;
+            Nb[2 * sp.d.n + sp.first] = 1.5;
+            double sum = 0.0;
+            for (int j = 0; j < sp.d.n; ++j) sum += Nb[2 * sp.d.n + j];
+            sp.d.rhs[7 * sp.d.m + 2] = sum;
+        }
+        const Direction got = first_direction(sp, true, false, 1, {});
+        if (c.expect >= 0) {
+            EXPECT_EQ(got.eliminated, c.expect == 1);
+        }
+        const Direction full = first_direction(sp, false, false, 1, {});
+        expect_near_scaled(got.dy, full.dy, 1e-8, "dy");
+        expect_near_scaled(got.dx, full.dx, 1e-8, "dx");
+        expect_near_scaled(got.dy, dense_reference(sp.d, got), 1e-8, "dense dy");
+        const Direction four = first_direction(sp, true, false, 4, {});
+        EXPECT_EQ(four.dy, got.dy);
+        EXPECT_EQ(four.dx, got.dx);
+    }
+}
+
 // First-stage blocks larger than the factor's tiles: several tiles per
 // group in the factorization and the solves, the same bits for 1 and 4
 // threads.
@@ -215,11 +265,15 @@ TEST(SplittingSchur, TiledGroupsAgreeWithDenseSolveForEveryThreadCount) {
 }
 
 // Whole solves by the default method, moved to the splitting solve once
-// the gap falls below gap_changeChol, against full Cholesky.
+// the gap falls below gap_changeChol, against full Cholesky; slack boxes
+// 0.5 wide (the block-tridiagonal factor) and 1e-12 (the copies
+// eliminated).
 TEST(SplittingSchur, SolveReachesFullCholeskyObjective) {
+    for (double width : {0.5, 1e-12}) {
     for (bool qp : {false, true}) {
-        SCOPED_TRACE(qp ? "QP" : "LP");
-        const SplitProblem sp = split_problem(51, 3, 7, 1, 4, qp, 5);
+        SCOPED_TRACE(testing::Message() << (qp ? "QP" : "LP") << " width " << width);
+        const SplitProblem sp = width == 0.5 ? split_problem(51, 3, 7, 1, 4, qp, 5)
+                                             : split_problem(51, 3, 12, 7, 4, qp, 5, width);
         double objective[2];
         for (int full = 0; full < 2; ++full) {
             SplitBuilt sb;
@@ -232,12 +286,15 @@ TEST(SplittingSchur, SolveReachesFullCholeskyObjective) {
             const std::string log = testing::internal::GetCapturedStdout();
             ASSERT_EQ(status, 0) << log;
             if (!full) {
-                EXPECT_NE(log.find("switching to dense Schur complement"), std::string::npos);
+                // with 200 linking rows the direct solve may serve from the start
+                EXPECT_TRUE(log.find("switching to dense Schur complement") != std::string::npos ||
+                            log.find("starting with dense Schur complement") != std::string::npos);
             }
             objective[full] = p.primal_obj;
             expect_optimal(sp.d, p, 1e-5);
         }
         EXPECT_NEAR(objective[0], objective[1], 1e-6 * (1.0 + std::fabs(objective[1])));
+    }
     }
 }
 
