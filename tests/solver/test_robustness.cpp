@@ -164,6 +164,43 @@ TEST(Robustness, RowOfSmallScaleHoldsOnItsOwnScale) {
     }
 }
 
+// Twelve blocks x_b0 + x_b1 + x_b2 = 2e4 (costs 1, 2, 3, bounds 4e4)
+// tied by x_b0 + s_b = 1e4 for eleven of them and x_b0 + s_b = 0.05 for
+// the last: a linking row with a small side among large ones. The
+// conjugate gradient leaves the linking rows a residual measured against
+// the norm of all sides, so once that norm was within 1e-6 the small row
+// was still off by 1.7e-5 of its own side: each row must hold on its own
+// side. Optimum: x_b0 at its link's side, x_b1 the rest, 11 * 3e4 +
+// 0.05 + 2 (2e4 - 0.05).
+TEST(Robustness, LinkingRowWithSmallSideHoldsOnItsOwnSide) {
+    const int k = 12;
+    DenseProblem d;
+    d.k = k;
+    d.m = 1;
+    d.n = 3;
+    d.l = k;
+    d.Nd.assign(k, std::vector<double>{1, 1, 1});
+    d.Ld.assign(k, std::vector<double>(k * 3, 0.0));
+    for (int b = 0; b < k; ++b) d.Ld[b][b * 3] = 1.0;
+    d.rhs.assign(k, 2e4);
+    for (int i = 0; i < k; ++i) d.rhs.push_back(i < k - 1 ? 1e4 : 0.05);
+    for (int b = 0; b < k; ++b) d.c.insert(d.c.end(), {1.0, 2.0, 3.0});
+    d.c.resize(4 * k, 0.0);
+    d.u.assign(4 * k, 4e4);
+    const double opt = (k - 1) * 3e4 + 0.05 + 2.0 * (2e4 - 0.05);
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        EXPECT_NEAR(bp.p.primal_obj, opt, 1e-6 * opt);
+        const double row = bp.p.x[(k - 1) * 3] + bp.p.x[3 * k + k - 1];
+        EXPECT_NEAR(row, 0.05, 1e-6 * 1.05);
+        expect_optimal(d, bp.p, 1e-6);
+    }
+}
+
 // A general-form problem of one block, every variable in [l, u].
 struct General {
     MatrixQuorvex N[1];
