@@ -10,11 +10,16 @@
 //
 //   bench_validate [--n N] [--seed S] [--first I] [--clp PATH] [--ipopt PATH]
 //                  [--std] [--keep] [--dir DIR] [--maxk K] [--only lp|qp]
+//   bench_validate --seed S --solve-id I [--method M] [--split] [--no-scale]
+//                  [--no-fit]
 //
 // --clp names the Clp driver (run with "dual" and "barrier"), --ipopt the
 // Ipopt driver (run on QPs); without them the peer column stays empty.
 // --peer-seconds limits each peer run (default 60).
 // --std also writes the standard-form file and has the peers solve it.
+// --solve-id solves one generated instance in memory with the solver's log
+// (method M as type_comp_dy, the data as given with --no-scale, the simple
+// start with --no-fit).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -503,6 +508,7 @@ int main(int argc, char** argv) {
     int count = 20, first = 0, maxk = 300, only = 0;
     unsigned long seed = 1;
     bool split = false, std_file = false, keep = false, verbose = false;
+    bool no_scale = false, no_fit = false;
     std::string clp, ipopt, dir, solve_file;
     int solve_method = 0, solve_id = -1;
     for (int a = 1; a < argc; ++a) {
@@ -523,6 +529,8 @@ int main(int argc, char** argv) {
         else if (o == "--method") solve_method = std::stoi(next());
         else if (o == "--std") std_file = true;
         else if (o == "--split") split = true;
+        else if (o == "--no-scale") no_scale = true;
+        else if (o == "--no-fit") no_fit = true;
         else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
         else if (o == "--keep") keep = true;
         else if (o == "--verbose") verbose = true;
@@ -549,6 +557,8 @@ int main(int argc, char** argv) {
         build(t, s, solve_method == 0 ? L_ROWWISE : L_IJA);
         s.p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(solve_method);
         if (split) s.p.freevars = Quorvex::SPLIT;
+        if (no_scale) s.p.scale_data = false;
+        if (no_fit) s.p.fit_start = false;
         const int st = s.p.minimize();
         std::printf("status %d objective %.12g viol %.3g\n", st,
                     s.p.primal_obj + (s.p.stdForm ? s.p.stdForm->objConstant : 0.0),

@@ -185,7 +185,8 @@ public:
     bool blocks_factorized;
     int threads_used;
     double wall_time;
-    // largest row residual relative to 1 + max |b_i| (see scale_data)
+    // largest row residual, each relative to 1 + |b_i| of its row, on the
+    // scaled rows and on the rows as given (see scale_data)
     double p_infeas_max = 0.0;
     // scaling in force (QuorvexminimizeScaling): x = col_scale x', rows
     // multiplied by row_scale, costs by obj_scale
@@ -193,6 +194,7 @@ public:
     double obj_scale = 1.0;
     std::vector<double> row_scale, col_scale, scale_work;
     std::vector<char> u_scaled;    // per column: a finite bound, scaled
+    std::vector<double> row_activity;  // work of the row measure (scaled data)
     std::vector<char> split_part;  // per column: a part of a split free variable
     // norms of b and c of the problem before the scaling
     double normb_user = 0.0, normc_user = 0.0;
@@ -383,6 +385,11 @@ public:
     double min_user_objective(double v) const { return v / obj_scale; }
     // A column with a cost that no row or bound limits: the problem is unbounded.
     bool min_unbounded_column();
+    // act_i = sum_j |a_ij x_j| over every row at the current x (the terms
+    // whose sum the row's residual compares with its side), or HUGE_VAL
+    // for a row with a part of a matrix type other than GENERAL, IDENTITY
+    // and DIAGONAL. act holds numCons entries.
+    void min_row_activity(double* act);
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();

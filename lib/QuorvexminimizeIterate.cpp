@@ -117,12 +117,25 @@ void Quorvex::min_KKT_residuals() {
     for (int i = 0; i < m; ++i) rb[i] = rhs[i] - Ax[i];
     for (int i = 0; i < num_inactive_lnk; ++i) rb[numBlockCons + inactive_lnk_list[i]] = 0.0;
     p_infeas = std::sqrt(norm2(m, rb)) / (1.0 + normb);
-    double rmax = 0.0, bmax = 0.0;
+    // Each row on its own scale: its residual relative to 1 + |b_i| on the
+    // scaled rows, and (scaled data) relative to 1 + max(|b_i|, act_i) on
+    // the rows as given, act_i = sum_j |a_ij x_j| the size of the terms
+    // that cancel in it (a residual far below them is lost in rounding);
+    // the largest value counts, so no row hides in the norm of many,
+    // whatever its scale or the size of its side.
+    double rowmax = 0.0;
+    if (data_scaled && static_cast<int>(row_activity.size()) == m)
+        min_row_activity(row_activity.data());
     for (int i = 0; i < m; ++i) {
-        rmax = std::max(rmax, std::fabs(rb[i]));
-        bmax = std::max(bmax, std::fabs(rhs[i]));
+        double v = std::fabs(rb[i]) / (1.0 + std::fabs(rhs[i]));
+        if (data_scaled && static_cast<int>(row_activity.size()) == m) {
+            const double rs = row_scale[i];
+            const double side = std::max(std::fabs(rhs[i]), row_activity[i]) / rs;
+            v = std::max(v, std::fabs(rb[i] / rs) / (1.0 + side));
+        }
+        if (!(v <= rowmax)) rowmax = std::isnan(v) ? HUGE_VAL : v;
     }
-    p_infeas_max = (std::isfinite(rmax) ? rmax : HUGE_VAL) / (1.0 + bmax);
+    p_infeas_max = rowmax;
 
     // dual residual rc = g - Aᵀy - z + w (+ qreg x on the block columns)
     min_Aty(Aty, y);

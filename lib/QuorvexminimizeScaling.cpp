@@ -210,6 +210,7 @@ void Quorvex::min_scale_data() {
     // apply (storage first: nothing below allocates, so an error leaves the
     // data as given; β cancels in every matrix value)
     u_scaled.assign(numVars, 0);
+    row_activity.assign(numCons, 0.0);
     if (typeobj == NONLINEAR) scale_work.assign(numVars, 0.0);
     lay.visit([&](int i, int j, double& a) { a *= rs[i] * cs[j]; },
               [](int, int, MatrixQuorvex&) {});
@@ -309,4 +310,27 @@ bool Quorvex::min_unbounded_column() {
         if ((is_free[j] && c[j] != 0.0) || (c[j] < 0.0 && u[j] >= inf)) return true;
     }
     return false;
+}
+
+void Quorvex::min_row_activity(double* act) {
+    std::fill(act, act + numCons, 0.0);
+    // adds |M_ij x_j| of matrix M (block b's columns) to the rows from first
+    auto add = [&](MatrixQuorvex& M, int b, double* rows) {
+        const double* xb = x + varOffset[b];
+        if (for_entries(M, [&](int i, int j, double& a) { rows[i] += std::fabs(a * xb[j]); }))
+            return;
+        if (M.type == IDENTITY || (M.type == DIAGONAL && M.diag1 != nullptr)) {
+            for (int i = 0; i < M.m; ++i)
+                rows[i] += std::fabs((M.type == DIAGONAL ? M.diag1[i] : 1.0) * xb[i]);
+            return;
+        }
+        // the terms of this matrix are not at hand
+        const int count = (M.type == SPLITTING) ? numLinkCons : M.m;
+        std::fill(rows, rows + count, HUGE_VAL);
+    };
+    for (int b = 0; b < numBlocks; ++b) {
+        add(N[sameN ? 0 : b], b, act + consOffset[b]);
+        if (L != nullptr && numLinkCons > 0) add(L[sameL ? 0 : b], b, act + numBlockCons);
+    }
+    for (int i = 0; i < numLinkCons; ++i) act[numBlockCons + i] += std::fabs(x[numBlockVars + i]);
 }

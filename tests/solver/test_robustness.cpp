@@ -164,6 +164,90 @@ TEST(Robustness, RowOfSmallScaleHoldsOnItsOwnScale) {
     }
 }
 
+// Twelve blocks x_b0 + x_b1 + x_b2 = 2e4 (costs 1, 2, 3, bounds 4e4)
+// tied by x_b0 + s_b = 1e4 for eleven of them and x_b0 + s_b = 0.05 for
+// the last: a linking row with a small side among large ones. The
+// conjugate gradient leaves the linking rows a residual measured against
+// the norm of all sides, so once that norm was within 1e-6 the small row
+// was still off by 1.7e-5 of its own side: each row must hold on its own
+// side. Optimum: x_b0 at its link's side, x_b1 the rest, 11 * 3e4 +
+// 0.05 + 2 (2e4 - 0.05).
+TEST(Robustness, LinkingRowWithSmallSideHoldsOnItsOwnSide) {
+    const int k = 12;
+    DenseProblem d;
+    d.k = k;
+    d.m = 1;
+    d.n = 3;
+    d.l = k;
+    d.Nd.assign(k, std::vector<double>{1, 1, 1});
+    d.Ld.assign(k, std::vector<double>(k * 3, 0.0));
+    for (int b = 0; b < k; ++b) d.Ld[b][b * 3] = 1.0;
+    d.rhs.assign(k, 2e4);
+    for (int i = 0; i < k; ++i) d.rhs.push_back(i < k - 1 ? 1e4 : 0.05);
+    for (int b = 0; b < k; ++b) d.c.insert(d.c.end(), {1.0, 2.0, 3.0});
+    d.c.resize(4 * k, 0.0);
+    d.u.assign(4 * k, 4e4);
+    const double opt = (k - 1) * 3e4 + 0.05 + 2.0 * (2e4 - 0.05);
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        EXPECT_NEAR(bp.p.primal_obj, opt, 1e-6 * opt);
+        const double row = bp.p.x[(k - 1) * 3] + bp.p.x[3 * k + k - 1];
+        EXPECT_NEAR(row, 0.05, 1e-6 * 1.05);
+        expect_optimal(d, bp.p, 1e-6);
+    }
+}
+
+// Nearly dependent rows: row 2 is the sum of rows 0 and 1 plus 1e-10 x_5,
+// with sides from x* = (1, 2, 0.5, 1.5, 1, 2), so the data forces x_5 = 2
+// (cost -9.5), but moving row 2's side by 2e-10 frees x_5 in [0, 10]
+// (cost down to -10, x_5 = 0). The multipliers of that optimum, y =
+// (1, 1, -1) c_5 / 1e-10, are of order 1e9 and the iterate's drift along
+// that near null space of Aᵀ keeps the gap open: the solve ends at the
+// iteration limit, never with an exception or status 0 at a wrong cost,
+// and the point it hands back meets the rows, at a cost in [-10, -9.5].
+TEST(Robustness, NearlyDependentRowsEndHonestly) {
+    DenseProblem d;
+    d.k = 1;
+    d.m = 3;
+    d.n = 6;
+    d.Nd = {{1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 2, 1, 1, 1e-10}};
+    const double xs[6] = {1, 2, 0.5, 1.5, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        double v = 0.0;
+        for (int j = 0; j < 6; ++j) v += d.Nd[0][i * 6 + j] * xs[j];
+        d.rhs.push_back(v);
+    }
+    d.c = {1, -2, 3, 0.5, -1, 0.25};
+    d.u.assign(6, 10.0);
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        int status = 0;
+        EXPECT_NO_THROW(status = solve_quietly(bp.p));
+        if (status == 0)
+            EXPECT_NEAR(bp.p.primal_obj, -9.5, 1e-6 * 9.5);
+        else
+            EXPECT_EQ(status, -1);
+        EXPECT_GE(bp.p.primal_obj, -10.0 - 1e-6);
+        EXPECT_LE(bp.p.primal_obj, -9.5 + 1e-6);
+        for (int i = 0; i < 3; ++i) {
+            double ax = 0.0;
+            for (int j = 0; j < 6; ++j) ax += d.Nd[0][i * 6 + j] * bp.p.x[j];
+            EXPECT_NEAR(ax, d.rhs[i], 1e-6 * (1.0 + std::fabs(d.rhs[i]))) << "row " << i;
+        }
+        for (int j = 0; j < 6; ++j) {
+            EXPECT_GE(bp.p.x[j], -1e-9) << j;
+            EXPECT_LE(bp.p.x[j], 10.0 + 1e-9) << j;
+        }
+    }
+}
+
 // A general-form problem of one block, every variable in [l, u].
 struct General {
     MatrixQuorvex N[1];
