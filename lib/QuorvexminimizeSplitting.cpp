@@ -28,23 +28,28 @@
 //
 // Elimination of the copies. Near the optimum the entries of S are
 // differences of terms of size max Theta (1e9 and more), and S loses its
-// pivots. Where every linking row is active and none has a slack (the
-// non-anticipativity equations), S = E W E' with (E u)_g = u_g - u_{g+1}
-// and W_b = H_b^-1, where
+// pivots. Where every linking row is active, S = E W E' + Theta_slack with
+// (E u)_g = u_g - u_{g+1} and W_b = H_b^-1, where
 //
 //     H_b = Theta_E^-1 + N_E' (N_R Theta_R N_R')^-1 N_E
 //
 // (E the split columns of block b, R the others) is a sum of positive
 // terms, formed without cancellation from a second factor of each block
-// that leaves the split columns out. Then S z = r is solved through the
-// null space of E (all copies equal): with u_p the chain u_p,0 = 0,
-// u_p,g+1 = u_p,g - r_g, the copies u_b = u_p,b + c with
-// (sum_b H_b) c = -sum_b H_b u_p,b, and z_g = sum_{b <= g} H_b u_b. One
-// s x s factor replaces the block-tridiagonal one (k s^3 / 3 operations
-// fewer, k s^2 / 2 doubles less); a block whose second factor replaces a
-// pivot (rows on split columns only) sends the iteration to the
-// block-tridiagonal factor. Its solutions are always checked against the
-// whole system and refined once where needed.
+// that leaves the split columns out (B_R = N_R Theta_R N_R'). The
+// direction is then taken in those terms (eliminated_direction): the
+// copies' part of Theta A' dy solves H_b u_b = q_b + (E' dy_L)_b, and dy_b
+// follows from B_R; the full block factor is not used. S itself is applied
+// through the factors of the H_b. Without slacks, S dy_L = r is solved
+// through the null space of E (all copies equal): with u_p the chain
+// u_p,0 = 0, u_p,g+1 = u_p,g - r_g, the copies u_b = u_p,b + c with
+// (sum_b H_b) c = -sum_b H_b u_p,b, and dy_L,g = sum_{b <= g} H_b u_b; with
+// slacks (the programs give them boxes 1e-8 to 1e-12 wide) that solve
+// preconditions a conjugate gradient on S. One s x s factor and k of the
+// H_b replace the block-tridiagonal factor. The solution is always checked
+// against the whole system (products with A) and refined with its
+// residual; a block whose B_R replaces a pivot (rows on split columns only)
+// or a refinement that stalls sends the iteration to the block-tridiagonal
+// factor.
 #include <omp.h>
 
 #include <algorithm>
@@ -74,9 +79,10 @@ struct SplittingSchur {
     // of N_b Theta_b N_b' without the split columns, per block the lower
     // triangle of H_b (s x s), the factor of sum_b H_b and solve scratch.
     std::vector<std::unique_ptr<SparseChol>> sep;
-    std::vector<double> H, hsum, hdiag, up, wq;
+    std::vector<double> H, hsum, hdiag, up, wq, qb;
     std::vector<double> cr, cz, cp, cq;  // conjugate-gradient vectors
     std::vector<double> refine, rres;    // refinement: solution, residual
+    std::vector<double> cg_z, cg_zold, cg_p, cg_q;  // its conjugate-gradient vectors
     bool eliminated = false;    // the factor is the elimination's
     bool valid = false;         // the factor belongs to iteration iter at mu
     int iter = -1;
@@ -105,10 +111,11 @@ constexpr double kDirectShare = 1.0 / 512.0;
 // Residual of the whole system that a solve with replaced pivots may leave,
 // relative to 1 + ||rhs|| (max norms).
 constexpr double kResidualTolerance = 1e-6;
-// Refinements of the elimination's solution before the block-tridiagonal
-// factor takes over; share of the primal feasibility tolerance that the
-// residual of a direction may leave.
-constexpr int kRefinements = 2;
+// Iterations of the conjugate gradient that refines the elimination's
+// solution on the whole system before the block-tridiagonal factor takes
+// over; share of the primal feasibility tolerance that the residual of a
+// direction may leave.
+constexpr int kRefinements = 20;
 constexpr double kUsableShare = 0.1;
 
 // c (n x n lower, column-major, ld n) -= b b' for the n x kk column-major b
@@ -505,6 +512,7 @@ bool form_and_factor_eliminated(Quorvex& p, SplittingSchur& f) {
     f.hdiag.resize(s);
     f.up.resize(static_cast<size_t>(k) * s);
     f.wq.resize(static_cast<size_t>(k) * s);
+    f.qb.resize(static_cast<size_t>(k) * s);
     int max_rows = 1;
     for (int b = 0; b < k; ++b) max_rows = std::max(max_rows, (p.sameN ? p.N[0] : p.N[b]).m);
     int failed = 0;
@@ -535,20 +543,65 @@ bool form_and_factor_eliminated(Quorvex& p, SplittingSchur& f) {
             for (int i = j; i < s; ++i) cj[i] += hj[i];
         }
     }
-    return dense_cholesky_replacing(s, hs, f.hdiag.data()) == 0;
+    if (dense_cholesky_replacing(s, hs, f.hdiag.data()) != 0) return false;
+    // each H_b by its Cholesky factor, in place: products H_b x = L (L' x)
+    // and solves with H_b both come from it
+    int singular = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : singular)
+    for (int b = 0; b < k; ++b) {
+        int info = 0;
+        dpotrf_("L", &s, f.H.data() + ss * b, &s, &info);
+        if (info != 0) ++singular;
+    }
+    return singular == 0;
 }
 
-// wq_b := H_b x_b for every block (x: k blocks of s).
-void apply_blocks(SplittingSchur& f, int k, const double* x) {
+// out_b := H_b x_b for every block (x, out: k blocks of s; H_b = L_b L_b').
+void apply_blocks(SplittingSchur& f, int k, const double* x, double* out) {
     const int s = f.s;
     const size_t ss = static_cast<size_t>(s) * s;
 #pragma omp parallel for schedule(static)
     for (int b = 0; b < k; ++b) {
-        const double one = 1.0, zero = 0.0;
         const int inc = 1;
-        dsymv_("L", &s, &one, f.H.data() + ss * b, &s, x + static_cast<size_t>(b) * s, &inc,
-               &zero, f.wq.data() + static_cast<size_t>(b) * s, &inc);
+        double* ob = out + static_cast<size_t>(b) * s;
+        std::copy(x + static_cast<size_t>(b) * s, x + static_cast<size_t>(b + 1) * s, ob);
+        dtrmv_("L", "T", "N", &s, f.H.data() + ss * b, &s, ob, &inc);
+        dtrmv_("L", "N", "N", &s, f.H.data() + ss * b, &s, ob, &inc);
     }
+}
+
+// x_b := H_b^-1 x_b for every block, in place.
+void solve_blocks(SplittingSchur& f, int k, double* x) {
+    const int s = f.s;
+    const size_t ss = static_cast<size_t>(s) * s;
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < k; ++b) {
+        const int inc = 1;
+        double* xb = x + static_cast<size_t>(b) * s;
+        dtrsv_("L", "N", "N", &s, f.H.data() + ss * b, &s, xb, &inc);
+        dtrsv_("L", "T", "N", &s, f.H.data() + ss * b, &s, xb, &inc);
+    }
+}
+
+// w (k blocks of s) := E' z for z over the (k - 1) groups: block b takes
+// z_b - z_{b-1} (z_{-1} = z_{k-1} = 0).
+void transpose_differences(int s, int k, const double* z, double* w) {
+    for (int b = 0; b < k; ++b)
+        for (int t = 0; t < s; ++t)
+            w[b * s + t] = (b < k - 1 ? z[b * s + t] : 0.0) - (b > 0 ? z[(b - 1) * s + t] : 0.0);
+}
+
+// out := S z = E H^-1 E' z + Theta_slack z, without cancellation.
+void schur_product(SplittingSchur& f, const double* slack, const double* z, double* out) {
+    const int s = f.s, G = f.groups, k = G + 1;
+    double* w = f.wq.data();
+    transpose_differences(s, k, z, w);
+    solve_blocks(f, k, w);
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < s; ++t) {
+            const int i = g * s + t;
+            out[i] = w[i] - w[i + s] + slack[i] * z[i];
+        }
 }
 
 // z := S^-1 r in place ((k - 1) s entries) through the null space of E.
@@ -558,7 +611,7 @@ void solve_eliminated(SplittingSchur& f, double* z) {
     std::fill(up, up + s, 0.0);
     for (int g = 0; g < G; ++g)
         for (int t = 0; t < s; ++t) up[(g + 1) * s + t] = up[g * s + t] - z[g * s + t];
-    apply_blocks(f, k, up);
+    apply_blocks(f, k, up, f.wq.data());
     std::vector<double>& c = f.hdiag;  // free after the factorization
     std::fill(c.begin(), c.end(), 0.0);
     for (int b = 0; b < k; ++b) {
@@ -569,7 +622,7 @@ void solve_eliminated(SplittingSchur& f, double* z) {
     dtrsv_("L", "T", "N", &s, f.hsum.data(), &s, c.data(), &inc);
     for (int b = 0; b < k; ++b)
         for (int t = 0; t < s; ++t) up[b * s + t] += c[t];
-    apply_blocks(f, k, up);
+    apply_blocks(f, k, up, f.wq.data());
     // z_g = sum_{b <= g} H_b u_b = -sum_{b > g} H_b u_b (the whole sum is
     // 0); each half of the groups from its nearer end
     const int half = G / 2;
@@ -602,8 +655,9 @@ double max_abs(int n, const double* a) {
     return m;
 }
 
-// z := S^-1 r (every linking row active) by conjugate gradients on S,
-// applied through block solves, preconditioned by the elimination's solve,
+// z := S^-1 r (every linking row active) by conjugate gradients on S =
+// E H^-1 E' + Theta_slack (applied through the H_b factors, without
+// cancellation), preconditioned by the elimination's solve,
 // which leaves out the slacks of the linking rows (S = E W E' + Theta_slack;
 // the programs' split-variable models give those slacks boxes 1e-8 to
 // 1e-12 wide, so a few iterations suffice, none without slacks). The iteration stops once
@@ -623,7 +677,7 @@ int polish_eliminated(Quorvex& p, SplittingSchur& f, double* z, const double* r,
     for (int i = 0; i < l && slackless; ++i) slackless = slack[i] == 0.0;
     if (slackless) return 0;
     tol = std::max(tol, kPolishRelative * max_abs(l, r));
-    p.min_PCG_Hv(l, z, q);
+    schur_product(f, slack, z, q);
     for (int i = 0; i < l; ++i) res[i] = r[i] - q[i];
     double rho_old = 0.0;
     for (int it = 0; it < kPolishMaxIts; ++it) {
@@ -637,7 +691,7 @@ int polish_eliminated(Quorvex& p, SplittingSchur& f, double* z, const double* r,
             const double beta = rho / rho_old;
             for (int i = 0; i < l; ++i) pp[i] = pz[i] + beta * pp[i];
         }
-        p.min_PCG_Hv(l, pp, q);
+        schur_product(f, slack, pp, q);
         const double curv = dot(l, pp, q);
         if (!(curv > 0.0) || !(rho > 0.0)) return it;
         const double alpha = rho / curv;
@@ -685,24 +739,90 @@ bool Quorvex::min_splitting_cheaper_than_cg(int cg_its) const {
 
 namespace {
 
+// dy = (A Theta A')^-1 rhs with the copies eliminated: with v = Theta A' dy,
+// the block rows give B_R dy_b = rhs_b - N_E v_E,b (B_R = N_R Theta_R N_R',
+// the factor without the split columns), and the copies u_b = v_E,b solve
+// H_b u_b = q_b + (E' dy_L)_b, q_b = N_E' B_R^-1 rhs_b, with E u +
+// Theta_slack dy_L = rhs_L. So dy_L solves S dy_L = rhs_L - E H^-1 q, u
+// follows, then dy_b. Neither step subtracts large terms: the full block
+// factor (with Theta_E) is not used.
+void eliminated_direction(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs,
+                          double tol) {
+    const int k = p.numBlocks, s = f.s, l = p.numLinkCons, mB = p.numBlockCons;
+    const int first = p.L[0].first_split_var;
+    double* q = f.qb.data();
+    // dy_b := B_R^-1 rhs_b, q_b := N_E' dy_b
+    quorvex::ParallelErrors errors;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < k; ++b) {
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+            double* qb = q + static_cast<size_t>(b) * s;
+            std::fill(qb, qb + s, 0.0);
+            if (Nb.m == 0) return;
+            double* yb = dy + p.consOffset[b];
+            std::copy(rhs + p.consOffset[b], rhs + p.consOffset[b] + Nb.m, yb);
+            f.sep[p.sameN ? 0 : b]->numeric_solve_MMt(yb, p.sameN ? b : 0);
+            for (int r = 0; r < Nb.m; ++r)
+                for (int e = Nb.inirowa[r]; e < Nb.inirowa[r + 1]; ++e) {
+                    const int j = Nb.icola[e] - first;
+                    if (j >= 0 && j < s) qb[j] += Nb.a[e] * yb[r];
+                }
+        });
+    }
+    errors.rethrow();
+    // right-hand side of S: rhs_L - E H^-1 q
+    double* t = f.up.data();
+    std::copy(q, q + static_cast<size_t>(k) * s, t);
+    solve_blocks(f, k, t);
+    double* rS = p.rhspcg;
+    for (int i = 0; i < l; ++i) rS[i] = rhs[mB + i] - (t[i] - t[i + s]);
+    double* dyL = dy + mB;
+    polish_eliminated(p, f, dyL, rS, tol);
+    // u = H^-1 (q + E' dy_L)
+    double* u = f.up.data();
+    transpose_differences(s, k, dyL, u);
+    for (size_t i = 0; i < static_cast<size_t>(k) * s; ++i) u[i] += q[i];
+    solve_blocks(f, k, u);
+    // dy_b = B_R^-1 (rhs_b - N_E u_b)
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < k; ++b) {
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = p.sameN ? p.N[0] : p.N[b];
+            if (Nb.m == 0) return;
+            const double* ub = u + static_cast<size_t>(b) * s;
+            double* yb = dy + p.consOffset[b];
+            for (int r = 0; r < Nb.m; ++r) {
+                double sum = rhs[p.consOffset[b] + r];
+                for (int e = Nb.inirowa[r]; e < Nb.inirowa[r + 1]; ++e) {
+                    const int j = Nb.icola[e] - first;
+                    if (j >= 0 && j < s) sum -= Nb.a[e] * ub[j];
+                }
+                yb[r] = sum;
+            }
+            f.sep[p.sameN ? 0 : b]->numeric_solve_MMt(yb, p.sameN ? b : 0);
+        });
+    }
+    errors.rethrow();
+}
+
 // dy = (A Theta A')^-1 rhs with the block factors and the factor f (rhspcg
 // is scratch); the elimination's conjugate gradient stops at residual tol.
 void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs,
                        double tol) {
     const int mB = p.numBlockCons, l = p.numLinkCons, s = f.s;
+    double* dyL = dy + mB;
+    if (f.eliminated) {  // every row active
+        eliminated_direction(p, f, dy, rhs, tol);
+        return;
+    }
     // right-hand side of the linking rows: rhs_L - C'B^-1 rhs_B
     for (int i = 0; i < mB; ++i) dy[i] = -rhs[i];
     p.min_solve_NThetaNt(dy);
     p.min_Ctv(dy, p.rhspcg);
     for (int i = 0; i < l; ++i) p.rhspcg[i] += rhs[mB + i];
-    double* dyL = dy + mB;
-    if (f.eliminated) {  // every row active
-        polish_eliminated(p, f, dyL, p.rhspcg, tol);
-        p.min_Cv(dyL, dy);
-        for (int i = 0; i < mB; ++i) dy[i] = rhs[i] - dy[i];
-        p.min_solve_NThetaNt(dy);
-        return;
-    }
     // dy_L on the active rows; a deactivated row keeps dy 0
     for (int g = 0; g < f.groups; ++g)
         for (int q = f.start[g]; q < f.start[g + 1]; ++q) f.t[q] = p.rhspcg[g * s + f.act[q]];
@@ -752,6 +872,62 @@ bool solves_well(Quorvex& p, SplittingSchur& f, const double* dy, const double* 
     return *ratio <= 1.0;
 }
 
+// v := A Theta A' x by products (every linking row active).
+void normal_product(Quorvex& p, SplittingSchur& f, const double* x, double* v) {
+    f.xn.resize(p.numVars);
+    p.min_Aty(f.xn.data(), x);
+    for (int j = 0; j < p.numVars; ++j) f.xn[j] *= p.Theta[j];
+    p.min_Ax(v, f.xn.data());
+}
+
+// Conjugate gradients on the whole system A Theta A' dy = rhs, applied by
+// products (exact where the block solves lose digits near the optimum),
+// preconditioned by the elimination's solve, from the dy given, whose
+// residual is in f.res and whose measure is `best`. The preconditioner
+// varies a little between calls (its inner conjugate gradient), so the
+// direction update is the flexible one. Keeps the best iterate in dy;
+// true when it solves well.
+bool refine_by_conjugate_gradient(Quorvex& p, SplittingSchur& f, double* dy, const double* rhs,
+                                  double tol, double best) {
+    const int m = p.numCons;
+    f.refine.assign(dy, dy + m);  // the iterate
+    f.rres = f.res;               // its residual
+    f.cg_z.resize(m);
+    f.cg_zold.resize(m);
+    f.cg_p.resize(m);
+    f.cg_q.resize(m);
+    solve_with_factor(p, f, f.cg_z.data(), f.rres.data(), tol);
+    f.cg_p = f.cg_z;
+    double rz = dot(m, f.rres.data(), f.cg_z.data());
+    int stalls = 0;
+    for (int it = 0; it < kRefinements; ++it) {
+        normal_product(p, f, f.cg_p.data(), f.cg_q.data());
+        const double pq = dot(m, f.cg_p.data(), f.cg_q.data());
+        if (!(pq > 0.0) || !(rz > 0.0)) break;
+        const double alpha = rz / pq;
+        for (int i = 0; i < m; ++i) f.refine[i] += alpha * f.cg_p[i];
+        double r = HUGE_VAL;
+        const bool ok = solves_well(p, f, f.refine.data(), rhs, &r);  // true residual in f.res
+        if (r < best) {
+            best = r;
+            for (int i = 0; i < m; ++i) dy[i] = f.refine[i];
+            stalls = 0;
+        } else {
+            ++stalls;
+        }
+        if (ok) return true;
+        if (stalls >= 3) break;
+        f.rres = f.res;
+        std::swap(f.cg_z, f.cg_zold);
+        solve_with_factor(p, f, f.cg_z.data(), f.rres.data(), tol);
+        const double rz_new = dot(m, f.rres.data(), f.cg_z.data());
+        const double beta = (rz_new - dot(m, f.rres.data(), f.cg_zold.data())) / rz;
+        rz = rz_new;
+        for (int i = 0; i < m; ++i) f.cg_p[i] = f.cg_z[i] + beta * f.cg_p[i];
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) {
@@ -792,19 +968,7 @@ bool Quorvex::min_splitting_schur_dy(double* dy, const double* rhs, bool reuse) 
         const double tol = kPolishShare * kResidualTolerance * (1.0 + max_abs(numCons, rhs));
         solve_with_factor(*this, f, dy, rhs, tol);
         if (solves_well(*this, f, dy, rhs, &best)) return true;
-        // refinement with the residual of the whole system, which the
-        // products give accurately where the block solves lose digits
-        f.refine.resize(numCons);
-        for (int round = 0; round < kRefinements; ++round) {
-            f.rres = f.res;
-            solve_with_factor(*this, f, f.refine.data(), f.rres.data(), tol);
-            for (int i = 0; i < numCons; ++i) f.refine[i] += dy[i];
-            const bool ok = solves_well(*this, f, f.refine.data(), rhs, &r);
-            if (!(r < best)) break;
-            best = r;
-            for (int i = 0; i < numCons; ++i) dy[i] = f.refine[i];
-            if (ok) return true;
-        }
+        if (refine_by_conjugate_gradient(*this, f, dy, rhs, tol, best)) return true;
         f.eliminated = false;
         f.replaced = form_and_factor(*this, f);
         if (A != nullptr) A->chol.num_zero_pivots += f.replaced;
