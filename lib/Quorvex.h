@@ -126,6 +126,12 @@ public:
     // the linking rows when that is estimated cheaper (false: the
     // conjugate gradient first, whatever it costs)
     bool dense_schur_at_start = true;
+    // such a start may factor the whole normal matrix instead when that
+    // factor is sparse and holds at most this many entries (0: never)
+    double whole_factor_max_entries = 2.0e5;
+    // set by a solve that started with the whole factor, cleared at every
+    // start
+    bool whole_factor_at_start = false;
     int it_Theta0PWRS;
     TYPE_COMP_ANGLE type_comp_angle;
     TYPE_COMP_DY type_comp_dy;
