@@ -51,10 +51,13 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
 // A move away from the conjugate gradient goes to the dense Schur complement
 // rather than to the full Cholesky factor when the problem has at least
 // kDenseSchurMinRows linking rows (below, the full factor stays sparse
-// enough) and at most kDenseSchurMaxRows of them are active (the dense
-// matrix, factored in place, takes 8 n^2 bytes: 2.1 GB at the limit).
+// enough). The moves by choice (cheaper, stalled) are made only with at
+// most dense_schur_max_rows active rows (the dense matrix, factored in
+// place, takes 8 n^2 bytes: 2.1 GB at the default 16,384); above, the
+// conjugate gradient stays, and only a failed one or gap_changeChol moves,
+// to the dense Schur complement all the same: the whole factor would hold
+// that dense matrix and its sparse part besides.
 constexpr int kDenseSchurMinRows = 200;
-constexpr int kDenseSchurMaxRows = 16384;
 // With fewer linking rows than this the conjugate gradient needs only a
 // few iterations per solve, so the block method (which can also deactivate
 // linking rows) stays in force.
@@ -69,6 +72,17 @@ constexpr double kSmallSchurCgShare = 0.5;
 
 bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shareable(); }
 
+bool dense_schur_applies(const Quorvex& p);
+
+// With many linking rows, a direct solve is dense in them: the whole factor
+// (no Schur complement serves the rows) or a dense Schur complement above
+// the size that is moved to by choice.
+bool direct_solve_too_dense(const Quorvex& p) {
+    return p.numLinkCons >= kDenseSchurMinRows &&
+           (!dense_schur_applies(p) ||
+            (!p.min_uses_splitting_schur() && p.num_active_lnk > p.dense_schur_max_rows));
+}
+
 // The dense Schur complement replaces full Cholesky whenever the solve moved
 // to it from the conjugate gradient (a failure, a stall, gap_changeChol);
 // full Cholesky asked for as the method keeps its factor. With fewer than
@@ -78,7 +92,7 @@ bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shar
 bool dense_schur_applies(const Quorvex& p) {
     if (p.whole_factor_at_start) return false;
     if (p.min_uses_splitting_schur()) return p.type_comp_dy != Quorvex::FULL_CHOL;
-    return p.type_comp_dy != Quorvex::FULL_CHOL && p.num_active_lnk <= kDenseSchurMaxRows &&
+    return p.type_comp_dy != Quorvex::FULL_CHOL &&
            (p.numLinkCons >= kDenseSchurMinRows ||
             (p.numLinkCons >= kDenseSchurSmallMinRows && block_factors_shareable(p)));
 }
@@ -1019,7 +1033,7 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
-        dense_schur_applies(p) &&
+        dense_schur_applies(p) && !direct_solve_too_dense(p) &&
         (p.min_uses_splitting_schur() ? p.min_splitting_cheaper_than_cg(p.CGit)
          : p.numLinkCons >= kDenseSchurMinRows
              ? p.CGit > kDenseSchurCgShare * p.num_active_lnk
@@ -1049,12 +1063,7 @@ bool Quorvex::min_block_factors_shareable() const {
     return true;
 }
 
-// With many linking rows and no Schur complement that serves them (more
-// active rows than the dense one holds), the factor of the whole normal
-// matrix would be dense in those rows.
-bool Quorvex::min_whole_factor_dense() const {
-    return numLinkCons >= kDenseSchurMinRows && !dense_schur_applies(*this);
-}
+bool Quorvex::min_whole_factor_dense() const { return direct_solve_too_dense(*this); }
 
 bool Quorvex::min_uses_dense_schur() const { return dense_schur_applies(*this); }
 

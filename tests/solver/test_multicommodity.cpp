@@ -218,6 +218,49 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
     }
 }
 
+// Above dense_schur_max_rows active rows the conjugate gradient is not left
+// by choice, however it does; a failed one and gap_changeChol still move,
+// to the dense Schur complement, never to the whole factor.
+TEST(Multicommodity, AboveTheDenseLimitOnlyForcedMovesLeaveTheConjugateGradient) {
+    mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
+    s.nodes = 40;
+    s.arcs = 220;
+    s.demands = 6;
+    const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
+    struct Mode {
+        double gap_change, pcg_tol;
+        const char* text;  // the move, or null for none
+    };
+    const Mode modes[] = {
+        {0.0, -1.0, nullptr},
+        {1e300, -1.0, "switching to dense Schur complement: gap < 1e+300"},
+        {0.0, 1e-300, "PWRS PCG did not converge, switching to dense Schur complement"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.text ? mode.text : "no move");
+        mcf::Instance I;
+        mcf::build(I, s);
+        Quorvex& p = *I.p;
+        ASSERT_GT(p.numLinkCons, 200);
+        p.dense_schur_max_rows = 100;
+        p.gap_changeChol = mode.gap_change;
+        if (mode.pcg_tol > 0.0) p.init_pcgtol = p.min_pcgtol = mode.pcg_tol;
+        testing::internal::CaptureStdout();
+        const int status = p.minimize();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the whole factor was made";
+        EXPECT_EQ(log.find("full CHOL"), std::string::npos);
+        if (mode.text) {
+            EXPECT_NE(log.find(mode.text), std::string::npos);
+        } else {
+            EXPECT_EQ(log.find("dense Schur"), std::string::npos);
+        }
+        expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
+        EXPECT_NEAR(p.primal_obj, full.obj, 1e-6 * (1.0 + std::fabs(full.obj)));
+    }
+}
+
 // A small problem whose whole normal matrix has a sparse factor starts with
 // that factor: announced, its banner (with the whole factor's fill) before
 // the header, no conjugate gradient, the optimum of full Cholesky, the same
