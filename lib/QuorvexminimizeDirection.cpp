@@ -621,6 +621,27 @@ struct SparseSolveWork {
         x.assign(m, 0.0);
         mark.assign(m, 0);
     }
+
+    // The pattern of W (wrow, wstart) for the block columns g of the
+    // structure described last: column c's rows are the elimination-tree
+    // reach of g's column c, in increasing order (a column's parent comes
+    // after it, so that is an elimination order).
+    void pattern(const BlockColumns& g) {
+        wrow.clear();
+        wstart.assign(1, 0);
+        const int t = static_cast<int>(g.touched.size());
+        for (int c = 0; c < t; ++c) {
+            const size_t s0 = wrow.size();
+            for (int e = g.start[c]; e < g.start[c + 1]; ++e)
+                for (int j = g.idx[e]; j >= 0 && !mark[j]; j = parent[j]) {
+                    mark[j] = 1;
+                    wrow.push_back(j);
+                }
+            std::sort(wrow.begin() + s0, wrow.end());
+            for (size_t e = s0; e < wrow.size(); ++e) mark[wrow[e]] = 0;
+            wstart.push_back(static_cast<int>(wrow.size()));
+        }
+    }
 };
 
 // Rank-k updates at most this large (t^2 nd) are done by a plain loop: the
@@ -649,23 +670,7 @@ void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& 
         const double* L = f.slots[p.sameN ? b : 0];
         ws.describe(f);
         double* x = ws.x.data();
-        char* mark = ws.mark.data();
-        // the pattern of W: column c's rows are the elimination-tree reach
-        // of G_b's column c, in increasing order (a column's parent comes
-        // after it, so that is an elimination order)
-        ws.wrow.clear();
-        ws.wstart.assign(1, 0);
-        for (int c2 = 0; c2 < t; ++c2) {
-            const size_t s0 = ws.wrow.size();
-            for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
-                for (int j = g.idx[e_]; j >= 0 && !mark[j]; j = ws.parent[j]) {
-                    mark[j] = 1;
-                    ws.wrow.push_back(j);
-                }
-            std::sort(ws.wrow.begin() + s0, ws.wrow.end());
-            for (size_t e_ = s0; e_ < ws.wrow.size(); ++e_) mark[ws.wrow[e_]] = 0;
-            ws.wstart.push_back(static_cast<int>(ws.wrow.size()));
-        }
+        ws.pattern(g);
         const size_t reach = ws.wrow.size();
         ws.wval.resize(reach);
         if (static_cast<double>(reach) * kDenseReachShare >= static_cast<double>(m) * t) {
@@ -980,6 +985,23 @@ bool whole_factor_small_and_sparse(Quorvex& p) {
     for (int b = 0; b < nmat; ++b)
         entries += static_cast<double>(p.N[b].chol.nnz_L) * (p.sameN ? p.numBlocks : 1);
     if (entries > 0.5 * p.whole_factor_max_entries) return false;
+    // the patterns of the W_b: where they are dense the block elimination
+    // runs dense kernels and is the faster one
+    {
+        TouchedColumns cols(p.numLinkCons, max_block_cols(p), max_block_rows(p));
+        BlockColumns g;
+        SparseSolveWork ws;
+        double reach = 0.0, dense = 0.0;
+        for (int b = 0; b < p.numBlocks; ++b) {
+            gather_block_columns(p, b, cols, g);
+            const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+            ws.describe(f);
+            ws.pattern(g);
+            reach += static_cast<double>(ws.wrow.size());
+            dense += static_cast<double>(f.n) * static_cast<double>(g.touched.size());
+        }
+        if (reach * kDenseReachShare >= dense) return false;
+    }
     MatrixQuorvex& A = *p.A;
     if (!A.chol.sym_MMt_done) {
         A.compute_full_matrix(p.numBlocks, p.sameN, p.N, p.sameL, p.L, p.varOffset, 0, nullptr);

@@ -261,15 +261,15 @@ TEST(Multicommodity, AboveTheDenseLimitOnlyForcedMovesLeaveTheConjugateGradient)
     }
 }
 
-// A small problem whose whole normal matrix has a sparse factor starts with
-// that factor: announced, its banner (with the whole factor's fill) before
+// A small problem whose whole normal matrix has a sparse factor (and whose
+// W_b are sparse: 80 nodes, 90 arcs) starts with that factor: announced, its banner (with the whole factor's fill) before
 // the header, no conjugate gradient, the optimum of full Cholesky, the same
 // bits for 1 and 4 threads. The entry limit decides at its exact value;
 // without the direct start the conjugate gradient runs.
 TEST(Multicommodity, SmallSparseProblemStartsWithTheWholeFactor) {
     mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
-    s.nodes = 40;
-    s.arcs = 150;
+    s.nodes = 80;
+    s.arcs = 90;
     s.demands = 6;
     const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
     struct Run {
