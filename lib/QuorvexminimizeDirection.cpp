@@ -756,11 +756,24 @@ void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& 
                 const double one = 1.0;
                 dsyrk_("L", "N", &t, &nd, &one, ws.dense.data(), &t, &one, Sb, &t);
             } else {
-                for (int d = 0; d < nd; ++d) {
-                    const double* row = ws.dense.data() + static_cast<size_t>(d) * t;
+                // four rows at a time: each column of Sb is read and
+                // written once per four rows
+                const double* R = ws.dense.data();
+                int d = 0;
+                for (; d + 4 <= nd; d += 4) {
+                    const double *r0 = R + static_cast<size_t>(d) * t, *r1 = r0 + t,
+                                 *r2 = r1 + t, *r3 = r2 + t;
+                    for (int j = 0; j < t; ++j) {
+                        const double a0 = r0[j], a1 = r1[j], a2 = r2[j], a3 = r3[j];
+                        double* sc = Sb + static_cast<size_t>(t) * j;
+                        for (int i = j; i < t; ++i)
+                            sc[i] += (r0[i] * a0 + r1[i] * a1) + (r2[i] * a2 + r3[i] * a3);
+                    }
+                }
+                for (; d < nd; ++d) {
+                    const double* row = R + static_cast<size_t>(d) * t;
                     for (int j = 0; j < t; ++j) {
                         const double xj = row[j];
-                        if (xj == 0.0) continue;
                         double* sc = Sb + static_cast<size_t>(t) * j;
                         for (int i = j; i < t; ++i) sc[i] += row[i] * xj;
                     }
