@@ -126,6 +126,16 @@ public:
     // the linking rows when that is estimated cheaper (false: the
     // conjugate gradient first, whatever it costs)
     bool dense_schur_at_start = true;
+    // most active linking rows of a dense Schur complement moved to by
+    // choice (cheaper than the conjugate gradient, or a stall); a failed
+    // conjugate gradient or gap_changeChol moves to it above this too
+    int dense_schur_max_rows = 16384;
+    // such a start may factor the whole normal matrix instead when that
+    // factor is sparse and holds at most this many entries (0: never)
+    double whole_factor_max_entries = 2.0e5;
+    // set by a solve that started with the whole factor, cleared at every
+    // start
+    bool whole_factor_at_start = false;
     int it_Theta0PWRS;
     TYPE_COMP_ANGLE type_comp_angle;
     TYPE_COMP_DY type_comp_dy;
@@ -532,8 +542,9 @@ private:
     // Whether a move away from the conjugate gradient goes to the dense Schur
     // complement of the linking rows instead of the whole normal matrix.
     bool min_uses_dense_schur() const;
-    // A move to the direct solve would factor the whole normal matrix with
-    // dense linking rows (too many of them for a Schur complement).
+    // A move to the direct solve would factor a dense matrix of many
+    // linking rows: the whole normal matrix (no Schur complement serves
+    // them) or a dense Schur complement too large to move to by choice.
     bool min_whole_factor_dense() const;
     double min_hessian_term(int j) const;
     int min_complementarity_count() const;

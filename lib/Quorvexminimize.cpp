@@ -222,6 +222,7 @@ int Quorvex::minimize() {
         ~RestoreThreads() { omp_set_num_threads(count); }
     } restore_threads{omp_get_max_threads()};
     min_manage_threads();
+    whole_factor_at_start = false;
     if (!instdForm) convert_to_standard();
     min_initializations();
     min_preprocess();

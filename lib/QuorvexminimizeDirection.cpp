@@ -51,10 +51,13 @@ void over_active_variables(const Quorvex& p, double* v, F f) {
 // A move away from the conjugate gradient goes to the dense Schur complement
 // rather than to the full Cholesky factor when the problem has at least
 // kDenseSchurMinRows linking rows (below, the full factor stays sparse
-// enough) and at most kDenseSchurMaxRows of them are active (the dense
-// matrix, factored in place, takes 8 n^2 bytes: 2.1 GB at the limit).
+// enough). The moves by choice (cheaper, stalled) are made only with at
+// most dense_schur_max_rows active rows (the dense matrix, factored in
+// place, takes 8 n^2 bytes: 2.1 GB at the default 16,384); above, the
+// conjugate gradient stays, and only a failed one or gap_changeChol moves,
+// to the dense Schur complement all the same: the whole factor would hold
+// that dense matrix and its sparse part besides.
 constexpr int kDenseSchurMinRows = 200;
-constexpr int kDenseSchurMaxRows = 16384;
 // With fewer linking rows than this the conjugate gradient needs only a
 // few iterations per solve, so the block method (which can also deactivate
 // linking rows) stays in force.
@@ -69,6 +72,17 @@ constexpr double kSmallSchurCgShare = 0.5;
 
 bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shareable(); }
 
+bool dense_schur_applies(const Quorvex& p);
+
+// With many linking rows, a direct solve is dense in them: the whole factor
+// (no Schur complement serves the rows) or a dense Schur complement above
+// the size that is moved to by choice.
+bool direct_solve_too_dense(const Quorvex& p) {
+    return p.numLinkCons >= kDenseSchurMinRows &&
+           (!dense_schur_applies(p) ||
+            (!p.min_uses_splitting_schur() && p.num_active_lnk > p.dense_schur_max_rows));
+}
+
 // The dense Schur complement replaces full Cholesky whenever the solve moved
 // to it from the conjugate gradient (a failure, a stall, gap_changeChol);
 // full Cholesky asked for as the method keeps its factor. With fewer than
@@ -76,8 +90,9 @@ bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shar
 // is formed block by block, which needs block factors that several threads
 // can solve at once.
 bool dense_schur_applies(const Quorvex& p) {
+    if (p.whole_factor_at_start) return false;
     if (p.min_uses_splitting_schur()) return p.type_comp_dy != Quorvex::FULL_CHOL;
-    return p.type_comp_dy != Quorvex::FULL_CHOL && p.num_active_lnk <= kDenseSchurMaxRows &&
+    return p.type_comp_dy != Quorvex::FULL_CHOL &&
            (p.numLinkCons >= kDenseSchurMinRows ||
             (p.numLinkCons >= kDenseSchurSmallMinRows && block_factors_shareable(p)));
 }
@@ -96,14 +111,13 @@ struct TouchedColumns {
     std::vector<int> wj, rows;
     std::vector<double> wv;
     std::vector<char> mark;
-    std::vector<int> nz_index;  // nonzero positions of a row of W_b [l]
     // the block's matrix N_b by columns (a general block stored by rows or
     // as triplets): column j's rows and values at col_start[j] ..
     // col_start[j+1)
     std::vector<int> col_start, col_row;
     std::vector<double> col_val;
     TouchedColumns(int l, int max_cols, int max_rows)
-        : e(l, 0.0), w(max_cols, 0.0), u(max_rows, 0.0), mark(max_rows, 0), nz_index(l) {}
+        : e(l, 0.0), w(max_cols, 0.0), u(max_rows, 0.0), mark(max_rows, 0) {}
 };
 
 // The columns of G_b on the active rows the block touches, permuted to the
@@ -572,10 +586,78 @@ constexpr int kSchurChunks = 32;
 // goes to the dense product (add_chunk_blocks).
 constexpr int kDenseRowShare = 4;
 
+// A thread's work arrays for the sparse columns of W_b = F_b^-1 P G_b.
+struct SparseSolveWork {
+    const SparseChol* factor = nullptr;  // the structure parent/col_sub describe
+    std::vector<int> parent;   // elimination-tree parent of each column, -1 at a root
+    std::vector<int> col_sub;  // 1-based subscript position of each column's diagonal
+    std::vector<double> x;     // dense solve vector, 0 between columns
+    std::vector<char> mark;
+    std::vector<int> wrow;     // the columns of W, one after another
+    std::vector<double> wval;
+    std::vector<int> wstart;
+    std::vector<int> rstart;   // the rows of W: (column, value) by increasing column
+    std::vector<int> rcol;
+    std::vector<double> rval;
+    std::vector<double> dense;  // rows of W with many entries, t each
+    std::vector<double> Sb;     // W'W, lower triangle, column-major t x t
+    std::vector<double> X;      // a dense W, row-major m x t
+
+    void describe(const SparseChol& f) {
+        if (factor == &f) return;
+        factor = &f;
+        const int m = f.n;
+        parent.assign(m, -1);
+        col_sub.assign(m, 0);
+        for (int js = 1; js <= f.num_super; ++js) {
+            const int fj = f.super_start[js - 1], lj = f.super_start[js] - 1;
+            for (int jcol = fj; jcol <= lj; ++jcol) {
+                const int jpnt = f.sub_start[js - 1] + (jcol - fj);
+                col_sub[jcol - 1] = jpnt;
+                if (f.lnz_start[jcol] - 1 > f.lnz_start[jcol - 1])
+                    parent[jcol - 1] = f.subscripts[jpnt] - 1;
+            }
+        }
+        x.assign(m, 0.0);
+        mark.assign(m, 0);
+    }
+
+    // The pattern of W (wrow, wstart) for the block columns g of the
+    // structure described last: column c's rows are the elimination-tree
+    // reach of g's column c, in increasing order (a column's parent comes
+    // after it, so that is an elimination order).
+    void pattern(const BlockColumns& g) {
+        wrow.clear();
+        wstart.assign(1, 0);
+        const int t = static_cast<int>(g.touched.size());
+        for (int c = 0; c < t; ++c) {
+            const size_t s0 = wrow.size();
+            for (int e = g.start[c]; e < g.start[c + 1]; ++e)
+                for (int j = g.idx[e]; j >= 0 && !mark[j]; j = parent[j]) {
+                    mark[j] = 1;
+                    wrow.push_back(j);
+                }
+            std::sort(wrow.begin() + s0, wrow.end());
+            for (size_t e = s0; e < wrow.size(); ++e) mark[wrow[e]] = 0;
+            wstart.push_back(static_cast<int>(wrow.size()));
+        }
+    }
+};
+
+// Rank-k updates at most this large (t^2 nd) are done by a plain loop: the
+// BLAS call costs more than the arithmetic below it.
+constexpr double kSyrkMinWork = 2.0e5;
+// W with at least 1 / kDenseReachShare of its entries in the pattern is
+// solved as dense rows.
+constexpr double kDenseReachShare = 4.0;
+
 // Adds W_b' W_b of the blocks of chunk c (of chunks) to its partial sum P
-// (form_schur_by_blocks).
+// (form_schur_by_blocks). W_b is mostly sparse: each column is one forward
+// solve over the elimination-tree reach of G_b's column (or, where W_b is
+// dense, all columns at once); its rows then add their outer products, the
+// rows with many entries by one rank-k update.
 void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& cols,
-                      BlockColumns& g, std::vector<double>& X, std::vector<double>& Sb) {
+                      BlockColumns& g, SparseSolveWork& ws) {
     const int k = p.numBlocks, na = p.num_active_lnk;
     const int b0 = static_cast<int>(static_cast<long long>(k) * c / chunks);
     const int b1 = static_cast<int>(static_cast<long long>(k) * (c + 1) / chunks);
@@ -585,47 +667,122 @@ void add_chunk_blocks(Quorvex& p, int c, int chunks, double* P, TouchedColumns& 
         if (t == 0) continue;
         const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
         const int m = f.n;
-        X.assign(static_cast<size_t>(m) * t, 0.0);
-        for (int c2 = 0; c2 < t; ++c2)
-            for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
-                X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
-        f.numeric_forward_solve_MMt_sprsblkllt(X.data(), t, t, p.sameN ? b : 0);
-        // W_b' W_b (lower triangle, column-major t x t in Sb): the rows of
-        // W_b that many columns reach are packed to the front of X (read
-        // column-major, W_b' restricted to them) for one dsyrk; each of the
-        // other rows adds its outer product over its nonzero entries.
-        Sb.assign(static_cast<size_t>(t) * t, 0.0);
-        const int dense_min = std::max(1, t / kDenseRowShare);
-        int nd = 0;
-        for (int r = 0; r < m; ++r) {
-            const double* x = X.data() + static_cast<size_t>(r) * t;
-            int cnt = 0;
-            for (int i = 0; i < t; ++i) cnt += x[i] != 0.0;
-            if (cnt == 0) continue;
-            if (cnt >= dense_min) {
-                if (nd != r) std::copy(x, x + t, X.data() + static_cast<size_t>(nd) * t);
-                ++nd;
-                continue;
-            }
-            int* nzi = cols.nz_index.data();
-            for (int i = 0, c2 = 0; c2 < cnt; ++i)
-                if (x[i] != 0.0) nzi[c2++] = i;
-            for (int a = 0; a < cnt; ++a) {
-                const int ia = nzi[a];
-                const double xa = x[ia];
-                for (int c2 = 0; c2 <= a; ++c2) {
-                    const int ic = nzi[c2];
-                    Sb[ia + static_cast<size_t>(t) * ic] += xa * x[ic];
+        const double* L = f.slots[p.sameN ? b : 0];
+        ws.describe(f);
+        double* x = ws.x.data();
+        ws.pattern(g);
+        const size_t reach = ws.wrow.size();
+        ws.wval.resize(reach);
+        if (static_cast<double>(reach) * kDenseReachShare >= static_cast<double>(m) * t) {
+            // a dense W: one forward solve with all columns at once, each
+            // factor entry updating a contiguous row (the same operations
+            // in the same order as the column solves below)
+            ws.X.assign(static_cast<size_t>(m) * t, 0.0);
+            double* X = ws.X.data();
+            for (int c2 = 0; c2 < t; ++c2)
+                for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_)
+                    X[static_cast<size_t>(g.idx[e_]) * t + c2] = g.val[e_];
+            f.numeric_forward_solve_MMt_sprsblkllt(X, t, t, p.sameN ? b : 0);
+            for (int c2 = 0; c2 < t; ++c2)
+                for (int e_ = ws.wstart[c2]; e_ < ws.wstart[c2 + 1]; ++e_)
+                    ws.wval[e_] = X[static_cast<size_t>(ws.wrow[e_]) * t + c2];
+        } else {
+            for (int c2 = 0; c2 < t; ++c2) {
+                for (int e_ = g.start[c2]; e_ < g.start[c2 + 1]; ++e_) x[g.idx[e_]] = g.val[e_];
+                for (int e_ = ws.wstart[c2]; e_ < ws.wstart[c2 + 1]; ++e_) {
+                    const int j = ws.wrow[e_];
+                    const int ixstrt = f.lnz_start[j];
+                    const int cnt = f.lnz_start[j + 1] - 1 - ixstrt;
+                    const double xj = x[j] * (1.0 / L[ixstrt - 1]);
+                    x[j] = xj;
+                    if (xj == 0.0) continue;
+                    const int* rows = f.subscripts + ws.col_sub[j];
+                    const double* vals = L + ixstrt;
+                    for (int q = 0; q < cnt; ++q) x[rows[q] - 1] -= vals[q] * xj;
+                }
+                for (int e_ = ws.wstart[c2]; e_ < ws.wstart[c2 + 1]; ++e_) {
+                    ws.wval[e_] = x[ws.wrow[e_]];
+                    x[ws.wrow[e_]] = 0.0;
                 }
             }
         }
+        // the rows of W (its nonzero entries), each by increasing column
+        ws.rstart.assign(m + 1, 0);
+        for (size_t e_ = 0; e_ < reach; ++e_)
+            if (ws.wval[e_] != 0.0) ++ws.rstart[ws.wrow[e_] + 1];
+        for (int r = 0; r < m; ++r) ws.rstart[r + 1] += ws.rstart[r];
+        const int nnz = ws.rstart[m];
+        ws.rcol.resize(nnz);
+        ws.rval.resize(nnz);
+        for (int c2 = 0; c2 < t; ++c2)
+            for (int e_ = ws.wstart[c2]; e_ < ws.wstart[c2 + 1]; ++e_) {
+                if (ws.wval[e_] == 0.0) continue;
+                const int at = ws.rstart[ws.wrow[e_]]++;
+                ws.rcol[at] = c2;
+                ws.rval[at] = ws.wval[e_];
+            }
+        for (int r = m; r > 0; --r) ws.rstart[r] = ws.rstart[r - 1];
+        ws.rstart[0] = 0;
+        // W'W: the rows with at least t / kDenseRowShare entries are
+        // expanded into `dense` (read as the t x nd matrix W' on them) for
+        // one rank-k update; each other row adds its outer product over its
+        // entries.
+        ws.Sb.assign(static_cast<size_t>(t) * t, 0.0);
+        double* Sb = ws.Sb.data();
+        const int dense_min = std::max(1, t / kDenseRowShare);
+        int nd = 0;
+        for (int r = 0; r < m; ++r) {
+            const int r0 = ws.rstart[r], cnt = ws.rstart[r + 1] - r0;
+            if (cnt == 0) continue;
+            const int* ic = ws.rcol.data() + r0;
+            const double* v = ws.rval.data() + r0;
+            if (cnt >= dense_min) {
+                if (ws.dense.size() < static_cast<size_t>(nd + 1) * t)
+                    ws.dense.resize(static_cast<size_t>(nd + 1) * t);
+                double* row = ws.dense.data() + static_cast<size_t>(nd) * t;
+                std::fill(row, row + t, 0.0);
+                for (int a = 0; a < cnt; ++a) row[ic[a]] = v[a];
+                ++nd;
+                continue;
+            }
+            for (int a = 0; a < cnt; ++a) {
+                const double va = v[a];
+                double* row = Sb + ic[a];
+                for (int c2 = 0; c2 <= a; ++c2) row[static_cast<size_t>(t) * ic[c2]] += va * v[c2];
+            }
+        }
         if (nd > 0) {
-            const double one = 1.0;
-            dsyrk_("L", "N", &t, &nd, &one, X.data(), &t, &one, Sb.data(), &t);
+            if (static_cast<double>(t) * t * nd > kSyrkMinWork) {
+                const double one = 1.0;
+                dsyrk_("L", "N", &t, &nd, &one, ws.dense.data(), &t, &one, Sb, &t);
+            } else {
+                // four rows at a time: each column of Sb is read and
+                // written once per four rows
+                const double* R = ws.dense.data();
+                int d = 0;
+                for (; d + 4 <= nd; d += 4) {
+                    const double *r0 = R + static_cast<size_t>(d) * t, *r1 = r0 + t,
+                                 *r2 = r1 + t, *r3 = r2 + t;
+                    for (int j = 0; j < t; ++j) {
+                        const double a0 = r0[j], a1 = r1[j], a2 = r2[j], a3 = r3[j];
+                        double* sc = Sb + static_cast<size_t>(t) * j;
+                        for (int i = j; i < t; ++i)
+                            sc[i] += (r0[i] * a0 + r1[i] * a1) + (r2[i] * a2 + r3[i] * a3);
+                    }
+                }
+                for (; d < nd; ++d) {
+                    const double* row = R + static_cast<size_t>(d) * t;
+                    for (int j = 0; j < t; ++j) {
+                        const double xj = row[j];
+                        double* sc = Sb + static_cast<size_t>(t) * j;
+                        for (int i = j; i < t; ++i) sc[i] += row[i] * xj;
+                    }
+                }
+            }
         }
         for (int j = 0; j < t; ++j) {
             double* pc = P + static_cast<size_t>(na) * g.touched[j];
-            const double* sc = Sb.data() + static_cast<size_t>(t) * j;
+            const double* sc = Sb + static_cast<size_t>(t) * j;
             for (int i = j; i < t; ++i) pc[g.touched[i]] += sc[i];
         }
     }
@@ -648,7 +805,8 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
     {
         std::unique_ptr<TouchedColumns> cols;
         BlockColumns g;
-        std::vector<double> X, Sb, col;
+        SparseSolveWork ws;
+        std::vector<double> col;
         errors.run([&] {
             cols = std::make_unique<TouchedColumns>(l, max_cols, max_rows);
             col.resize(l);
@@ -657,7 +815,7 @@ void form_schur_by_blocks(Quorvex& p, double* S) {
         for (int c = 0; c < chunks; ++c) {
             if (errors.failed()) continue;
             double* P = partial.data() + static_cast<size_t>(c) * nsq;
-            errors.run([&] { add_chunk_blocks(p, c, chunks, P, *cols, g, X, Sb); });
+            errors.run([&] { add_chunk_blocks(p, c, chunks, P, *cols, g, ws); });
         }
         // S = D - the partial sums in chunk order, column by column
 #pragma omp for schedule(dynamic, 4)
@@ -821,6 +979,53 @@ double dense_schur_cost_in_cg_iterations(const Quorvex& p) {
 // multicommodity flows).
 constexpr double kStartCgIterations = 100.0;
 
+// A problem whose whole normal matrix has a small and sparse factor
+// starts with that factor instead of the dense Schur complement: there the
+// fixed work of the block elimination per iteration (four passes of block
+// solves, forming and factoring S) costs more than the one factor. Small:
+// the whole factor holds at most whole_factor_max_entries entries (the
+// whole matrix is analysed only when the block factors hold at most half
+// as many: with the linking rows' fill the whole factor holds 2.5 to 3
+// times theirs on multicommodity flows); sparse: it holds at most
+// kWholeMaxFill times the entries of the matrix. Structure only, so the
+// choice is the same for every thread count.
+constexpr double kWholeMaxFill = 4.0;
+
+bool whole_factor_small_and_sparse(Quorvex& p) {
+    if (p.numLinkCons >= kDenseSchurMinRows || p.num_inactive_lnk > 0) return false;
+    double entries = 0.0;
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    for (int b = 0; b < nmat; ++b)
+        entries += static_cast<double>(p.N[b].chol.nnz_L) * (p.sameN ? p.numBlocks : 1);
+    if (entries > 0.5 * p.whole_factor_max_entries) return false;
+    // the patterns of the W_b: where they are dense the block elimination
+    // runs dense kernels and is the faster one
+    {
+        TouchedColumns cols(p.numLinkCons, max_block_cols(p), max_block_rows(p));
+        BlockColumns g;
+        SparseSolveWork ws;
+        double reach = 0.0, dense = 0.0;
+        for (int b = 0; b < p.numBlocks; ++b) {
+            gather_block_columns(p, b, cols, g);
+            const SparseChol& f = (p.sameN ? p.N[0] : p.N[b]).chol;
+            ws.describe(f);
+            ws.pattern(g);
+            reach += static_cast<double>(ws.wrow.size());
+            dense += static_cast<double>(f.n) * static_cast<double>(g.touched.size());
+        }
+        if (reach * kDenseReachShare >= dense) return false;
+    }
+    MatrixQuorvex& A = *p.A;
+    if (!A.chol.sym_MMt_done) {
+        A.compute_full_matrix(p.numBlocks, p.sameN, p.N, p.sameL, p.L, p.varOffset, 0, nullptr);
+        A.symbolic_fact_MMt(p.chol_solver);
+    }
+    const double nnz_L = A.chol.nnz_L, nnz = A.chol.nnz;
+    if (nnz_L <= p.whole_factor_max_entries && nnz_L <= kWholeMaxFill * nnz) return true;
+    A.reset();  // the dense Schur complement takes the work block
+    return false;
+}
+
 // At the first direction, the dense Schur complement replaces the
 // conjugate gradient when forming and factoring it costs less than the
 // conjugate gradient of an iteration or so. Only where S is formed block by
@@ -837,6 +1042,16 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
         p.blocks_factorized = true;
     }
     if (dense_schur_cost_in_cg_iterations(p) > kStartCgIterations) return;
+    if (!p.min_uses_splitting_schur() && whole_factor_small_and_sparse(p)) {
+        std::cout << "starting with full Cholesky" << std::endl;
+        p.whole_factor_at_start = true;
+        p.announce_fullchol = true;
+        p.current_comp_dy = Quorvex::FULL_CHOL;
+        if (p.type_direction == Quorvex::AUTOMATIC)
+            p.current_direction =
+                p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
+        return;
+    }
     std::cout << "starting with dense Schur complement" << std::endl;
     p.current_comp_dy = Quorvex::FULL_CHOL;
     if (p.type_direction == Quorvex::AUTOMATIC)
@@ -853,7 +1068,7 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
 void move_to_dense_schur_when_cheaper(Quorvex& p) {
     if ((p.current_comp_dy == Quorvex::CHOL_PWRS_PCG ||
          p.current_comp_dy == Quorvex::CHOL_THETA0_PCG) &&
-        dense_schur_applies(p) &&
+        dense_schur_applies(p) && !direct_solve_too_dense(p) &&
         (p.min_uses_splitting_schur() ? p.min_splitting_cheaper_than_cg(p.CGit)
          : p.numLinkCons >= kDenseSchurMinRows
              ? p.CGit > kDenseSchurCgShare * p.num_active_lnk
@@ -883,12 +1098,7 @@ bool Quorvex::min_block_factors_shareable() const {
     return true;
 }
 
-// With many linking rows and no Schur complement that serves them (more
-// active rows than the dense one holds), the factor of the whole normal
-// matrix would be dense in those rows.
-bool Quorvex::min_whole_factor_dense() const {
-    return numLinkCons >= kDenseSchurMinRows && !dense_schur_applies(*this);
-}
+bool Quorvex::min_whole_factor_dense() const { return direct_solve_too_dense(*this); }
 
 bool Quorvex::min_uses_dense_schur() const { return dense_schur_applies(*this); }
 

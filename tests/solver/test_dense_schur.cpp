@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Quorvex.h"
@@ -145,11 +146,14 @@ TEST(DenseSchur, DirectionEqualsFullCholeskyAndDenseSolve) {
     }
 }
 
-// Network blocks with each linking storage type and over 200 linking rows:
-// the rows of L and the columns of N are read without products where the
-// storage allows it, the others through the products; every way gives
-// the direction of full Cholesky, and the same bits for 1 and 4 threads.
-TEST(DenseSchur, NetworkBlocksWithManyLinksEqualFullCholesky) {
+// Network blocks with each linking storage type, with 90 to 180 linking
+// rows (S block by block; on 80 nodes the columns of W_b are solved one by
+// one over their sparse patterns, on 40 all at once as dense rows) and
+// over 200 (S by panels): the rows of L and the columns of N are read
+// without products where the storage allows it, the others through the
+// products; every way gives the direction of full Cholesky, and the same
+// bits for 1 and 4 threads.
+TEST(DenseSchur, NetworkBlocksEqualFullCholesky) {
     using namespace mcf;
     struct Case {
         LinkKind link;
@@ -160,23 +164,29 @@ TEST(DenseSchur, NetworkBlocksWithManyLinksEqualFullCholesky) {
         {DIAGONAL_LINK, true, false, false},     {IDTY_IDTY_LINK, false, true, true},
         {DIAG_DIAG_LINK, false, false, false},   {DENSE_DIAG_DIAG_LINK, true, true, true},
     };
+    const std::pair<int, int> sizes[] = {{80, 90}, {40, 90}, {40, 210}};  // nodes, arcs
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(link_name(c.link)) + (c.oriented ? " oriented" : " nonoriented") +
-                     (c.shared_n ? " sharedN" : "") + (c.shared_l ? " sharedL" : ""));
-        Spec s = make_spec(3, 40, 210, c.link, c.oriented, c.shared_n, c.shared_l, false, 11);
-        Direction got[2], full;
-        for (int t = 0; t < 2; ++t) {
+        for (const auto& [nodes, arcs] : sizes) {
+            SCOPED_TRACE(std::string(link_name(c.link)) +
+                         (c.oriented ? " oriented" : " nonoriented") +
+                         (c.shared_n ? " sharedN" : "") + (c.shared_l ? " sharedL" : "") +
+                         " nodes " + std::to_string(nodes) + " arcs " + std::to_string(arcs));
+            Spec s = make_spec(3, nodes, arcs, c.link, c.oriented, c.shared_n, c.shared_l, false,
+                               11);
+            Direction got[2], full;
+            for (int t = 0; t < 2; ++t) {
+                Instance I;
+                build(I, s);
+                ASSERT_EQ(I.p->numLinkCons >= 200, arcs > 200) << I.p->numLinkCons;
+                got[t] = first_direction(*I.p, true, false, t == 0 ? 1 : 4);
+            }
             Instance I;
             build(I, s);
-            ASSERT_GE(I.p->numLinkCons, 200);
-            got[t] = first_direction(*I.p, true, false, t == 0 ? 1 : 4);
+            full = first_direction(*I.p, false, false, 1);
+            expect_near_scaled(got[0].dy, full.dy, "dy");
+            expect_near_scaled(got[0].dx, full.dx, "dx");
+            EXPECT_EQ(got[0].dy, got[1].dy);
         }
-        Instance I;
-        build(I, s);
-        full = first_direction(*I.p, false, false, 1);
-        expect_near_scaled(got[0].dy, full.dy, "dy");
-        expect_near_scaled(got[0].dx, full.dx, "dx");
-        EXPECT_EQ(got[0].dy, got[1].dy);
     }
 }
 

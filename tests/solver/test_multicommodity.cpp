@@ -189,6 +189,7 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
                 ASSERT_LT(I.rows, 200);
             Quorvex& p = *I.p;
             p.dense_schur_at_start = mode.at_start;
+            p.whole_factor_max_entries = 0.0;  // never the whole factor instead
             p.gap_changeChol = mode.gap_change;
             p.threads = t == 0 ? 1 : 4;
             // the path of the simple start on the data as given, on which
@@ -215,6 +216,112 @@ TEST(Multicommodity, ManyLinkingRowsMoveToTheDenseSchurComplement) {
         }
         EXPECT_EQ(x[0], x[1]);
     }
+}
+
+// Above dense_schur_max_rows active rows the conjugate gradient is not left
+// by choice, however it does; a failed one and gap_changeChol still move,
+// to the dense Schur complement, never to the whole factor.
+TEST(Multicommodity, AboveTheDenseLimitOnlyForcedMovesLeaveTheConjugateGradient) {
+    mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
+    s.nodes = 40;
+    s.arcs = 220;
+    s.demands = 6;
+    const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
+    struct Mode {
+        double gap_change, pcg_tol;
+        const char* text;  // the move, or null for none
+    };
+    const Mode modes[] = {
+        {0.0, -1.0, nullptr},
+        {1e300, -1.0, "switching to dense Schur complement: gap < 1e+300"},
+        {0.0, 1e-300, "PWRS PCG did not converge, switching to dense Schur complement"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.text ? mode.text : "no move");
+        mcf::Instance I;
+        mcf::build(I, s);
+        Quorvex& p = *I.p;
+        ASSERT_GT(p.numLinkCons, 200);
+        p.dense_schur_max_rows = 100;
+        p.gap_changeChol = mode.gap_change;
+        if (mode.pcg_tol > 0.0) p.init_pcgtol = p.min_pcgtol = mode.pcg_tol;
+        testing::internal::CaptureStdout();
+        const int status = p.minimize();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(log.find("subnonz(A*A)="), std::string::npos) << "the whole factor was made";
+        EXPECT_EQ(log.find("full CHOL"), std::string::npos);
+        if (mode.text) {
+            EXPECT_NE(log.find(mode.text), std::string::npos);
+        } else {
+            EXPECT_EQ(log.find("dense Schur"), std::string::npos);
+        }
+        expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
+        EXPECT_NEAR(p.primal_obj, full.obj, 1e-6 * (1.0 + std::fabs(full.obj)));
+    }
+}
+
+// A small problem whose whole normal matrix has a sparse factor (and whose
+// W_b are sparse: 80 nodes, 90 arcs) starts with that factor: announced, its banner (with the whole factor's fill) before
+// the header, no conjugate gradient, the optimum of full Cholesky, the same
+// bits for 1 and 4 threads. The entry limit decides at its exact value;
+// without the direct start the conjugate gradient runs.
+TEST(Multicommodity, SmallSparseProblemStartsWithTheWholeFactor) {
+    mcf::Spec s = small(mcf::IDENTITY_LINK, 3, true, true, true);
+    s.nodes = 80;
+    s.arcs = 90;
+    s.demands = 6;
+    const Solved full = solve_and_check(s, Quorvex::FULL_CHOL);
+    struct Run {
+        int status;
+        std::string log;
+        double obj;
+        long long cg;
+        std::vector<double> x;
+    };
+    auto run = [&](int threads, double max_entries, bool at_start) {
+        mcf::Instance I;
+        mcf::build(I, s);
+        Quorvex& p = *I.p;
+        p.threads = threads;
+        p.dense_schur_at_start = at_start;
+        if (max_entries >= 0.0) p.whole_factor_max_entries = max_entries;
+        testing::internal::CaptureStdout();
+        Run r;
+        r.status = p.minimize();
+        r.log = testing::internal::GetCapturedStdout();
+        r.obj = p.primal_obj;
+        r.cg = p.CGit_total;
+        r.x.assign(p.x, p.x + p.numVars);
+        if (r.status == 0) expect_optimal(dense_twin(I, p.x), p, optimality_tol(I));
+        return r;
+    };
+    const Run one = run(1, -1.0, true), four = run(4, -1.0, true);
+    for (const Run* r : {&one, &four}) {
+        EXPECT_EQ(r->status, 0);
+        EXPECT_EQ(r->cg, 0);
+        EXPECT_NEAR(r->obj, full.obj, 1e-6 * (1.0 + std::fabs(full.obj)));
+        const std::string banner = "starting with full Cholesky\n" + std::string(104, '-') +
+                                   "\ncomputation direction dy: full Cholesky \nsubnonz(A*A)=";
+        EXPECT_EQ(r->log.find(banner), 0u) << r->log.substr(0, 400);
+        EXPECT_LT(r->log.find(banner), r->log.find("number of threads="));
+        EXPECT_EQ(r->log.find("dense Schur"), std::string::npos);
+    }
+    EXPECT_EQ(one.x, four.x);
+
+    // the factor's entries: the off-diagonal ones of the banner and the diagonal
+    const size_t at = one.log.find("subnonz(R*R)=");
+    ASSERT_NE(at, std::string::npos);
+    mcf::Instance I;
+    mcf::build(I, s);
+    const double entries = std::stod(one.log.substr(at + 13)) + I.p->numCons;
+    EXPECT_NE(run(1, entries, true).log.find("starting with full Cholesky"), std::string::npos);
+    EXPECT_NE(run(1, entries - 1.0, true).log.find("starting with dense Schur complement"),
+              std::string::npos);
+    const Run cg = run(1, -1.0, false);
+    EXPECT_EQ(cg.status, 0);
+    EXPECT_EQ(cg.log.find("starting with"), std::string::npos);
+    EXPECT_GT(cg.cg, 0);
 }
 
 TEST(Multicommodity, SameSolutionWithOneAndFourThreads) {
