@@ -75,7 +75,11 @@ void Quorvex::min_compute_D() {
 // it must shrink with the infeasibility and, once that is small, with the
 // gap: ||e|| <= eta (1 + ||b||) max(p_infeas, gap_share gap).
 double Quorvex::min_pcg_residual_target() const {
-    return PCG_FORCING * (1.0 + normb) * std::max(p_infeas, PCG_GAP_SHARE * gap);
+    // The gap counts with its complementarity part only: while y'rb
+    // dominates it (a large infeasibility), the whole gap can exceed the
+    // primal residual, and the bound would leave a linking row untouched.
+    const double comp_gap = mu * min_complementarity_count() / (1.0 + std::fabs(primal_obj));
+    return PCG_FORCING * (1.0 + normb) * std::max(p_infeas, PCG_GAP_SHARE * std::min(gap, comp_gap));
 }
 
 void Quorvex::min_compute_dy_cholpcg(double* dy_out, double* rhs_in, bool reuse) {

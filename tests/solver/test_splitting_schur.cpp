@@ -224,12 +224,15 @@ TEST(SplittingSchur, EliminatedCopiesAgreeWithDenseSolve) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " split-only row "
                                         << c.split_only_row << " qp " << c.qp);
-        // the block rows' leading entries (columns 0, 3, 6) lie outside the
-        // split columns 7 .. 10
-        SplitProblem sp = split_problem(51, 3, 12, 7, 4, c.qp, 17, c.width);
+        // 11 blocks of 3 x 60, 40 split columns from column 10 (400 linking
+        // rows): the block-tridiagonal factor would cost far more than the
+        // elimination; the block rows' leading entries (columns 0, 3, 6)
+        // lie outside the split columns
+        SplitProblem sp = split_problem(11, 3, 60, 10, 40, c.qp, 17, c.width);
         if (c.split_only_row) {
             // block 7's row 2 keeps only its entries on the split columns
             std::vector<double>& Nb = sp.d.Nd[7];
+            ASSERT_LT(7, sp.d.k);
             for (int j = 0; j < sp.d.n; ++j)
                 if (j < sp.first || j >= sp.first + sp.s) Nb[2 * sp.d.n + j] = 0.0;
             Nb[2 * sp.d.n + sp.first] = 1.5;
@@ -265,9 +268,8 @@ TEST(SplittingSchur, TiledGroupsAgreeWithDenseSolveForEveryThreadCount) {
 }
 
 // Whole solves by the default method, moved to the splitting solve once
-// the gap falls below gap_changeChol, against full Cholesky; slack boxes
-// 0.5 wide (the block-tridiagonal factor) and 1e-12 (the copies
-// eliminated).
+// the gap falls below gap_changeChol, against full Cholesky, with slack
+// boxes 0.5 and 1e-12 wide.
 TEST(SplittingSchur, SolveReachesFullCholeskyObjective) {
     for (double width : {0.5, 1e-12}) {
     for (bool qp : {false, true}) {
