@@ -23,7 +23,6 @@ void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n,
             const int* lda, double* x, const int* incx);
 void dtrmv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a,
             const int* lda, double* x, const int* incx);
-void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info);
 void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda,
              double* b, const int* ldb, int* info);
 }

@@ -546,12 +546,16 @@ bool form_and_factor_eliminated(Quorvex& p, SplittingSchur& f) {
     if (dense_cholesky_replacing(s, hs, f.hdiag.data()) != 0) return false;
     // each H_b by its Cholesky factor, in place: products H_b x = L (L' x)
     // and solves with H_b both come from it
+    // (the tiled factor: inside the loop it runs on the calling thread with
+    // a few BLAS calls per tile, where LAPACK's recursion makes hundreds of
+    // tiny ones per block)
     int singular = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : singular)
-    for (int b = 0; b < k; ++b) {
-        int info = 0;
-        dpotrf_("L", &s, f.H.data() + ss * b, &s, &info);
-        if (info != 0) ++singular;
+#pragma omp parallel reduction(+ : singular)
+    {
+        std::vector<double> diag0(s);
+#pragma omp for schedule(dynamic, 1)
+        for (int b = 0; b < k; ++b)
+            if (dense_cholesky_replacing(s, f.H.data() + ss * b, diag0.data()) != 0) ++singular;
     }
     return singular == 0;
 }
