@@ -76,8 +76,9 @@ struct SplittingSchur {
     std::vector<double> xn, res;  // residual check scratch
     int replaced = 0;           // pivots the factor replaced
     // Elimination of the copies (see below): per block matrix the factor
-    // of N_b Theta_b N_b' without the split columns, per block the lower
-    // triangle of H_b (s x s), the factor of sum_b H_b and solve scratch.
+    // of N_b Theta_b N_b' without the split columns, per block the
+    // Cholesky factor of H_b (s x s, lower), the factor of sum_b H_b and
+    // solve scratch.
     std::vector<std::unique_ptr<SparseChol>> sep;
     std::vector<double> H, hsum, hdiag, up, wq, qb;
     std::vector<double> cr, cz, cp, cq;  // conjugate-gradient vectors
@@ -108,8 +109,8 @@ constexpr int kSplittingMinRows = 200;
 // start, 68 after a move at 108 conjugate-gradient iterations (the fastest
 // run: the first iterations are cheap), 97 after one at 7,000.
 constexpr double kDirectShare = 1.0 / 512.0;
-// Residual of the whole system that a solve with replaced pivots may leave,
-// relative to 1 + ||rhs|| (max norms).
+// Residual of the whole system that a checked solve may leave, relative to
+// 1 + ||rhs|| (max norms).
 constexpr double kResidualTolerance = 1e-6;
 // Iterations of the conjugate gradient that refines the elimination's
 // solution on the whole system before the block-tridiagonal factor takes
@@ -660,11 +661,10 @@ double max_abs(int n, const double* a) {
 }
 
 // z := S^-1 r (every linking row active) by conjugate gradients on S =
-// E H^-1 E' + Theta_slack (applied through the H_b factors, without
-// cancellation), preconditioned by the elimination's solve,
-// which leaves out the slacks of the linking rows (S = E W E' + Theta_slack;
-// the programs' split-variable models give those slacks boxes 1e-8 to
-// 1e-12 wide, so a few iterations suffice, none without slacks). The iteration stops once
+// E H^-1 E' + Theta_slack, applied through the H_b factors without
+// cancellation and preconditioned by the null-space solve, which leaves
+// the slacks out (the programs give them boxes 1e-8 to 1e-12 wide, so a
+// few iterations suffice; without slacks that solve is exact). Stops once
 // max |r - S z| <= tol, at its limit, or where it breaks down (the iterate
 // reached is kept); the caller checks the solution. Returns the iterations.
 int polish_eliminated(Quorvex& p, SplittingSchur& f, double* z, const double* r, double tol) {
@@ -840,6 +840,14 @@ void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* 
     p.min_solve_NThetaNt(dy);
 }
 
+// v := A Theta A' x by products (a deactivated row's entry is the caller's to set).
+void normal_product(Quorvex& p, SplittingSchur& f, const double* x, double* v) {
+    f.xn.resize(p.numVars);
+    p.min_Aty(f.xn.data(), x);
+    for (int j = 0; j < p.numVars; ++j) f.xn[j] *= p.Theta[j];
+    p.min_Ax(v, f.xn.data());
+}
+
 // Whether dy solves A Theta A' dy = rhs well enough, A Theta A' applied by
 // products; the residual is left in f.res and its size relative to the
 // tolerance in *ratio (infinite for a non-finite residual). Accurate means
@@ -849,12 +857,9 @@ void solve_with_factor(Quorvex& p, SplittingSchur& f, double* dy, const double* 
 // becomes A dx - rb) serves as well.
 bool solves_well(Quorvex& p, SplittingSchur& f, const double* dy, const double* rhs,
                  double* ratio) {
-    const int n = p.numVars, m = p.numCons, mB = p.numBlockCons;
-    f.xn.resize(n);
+    const int m = p.numCons, mB = p.numBlockCons;
     f.res.resize(m);
-    p.min_Aty(f.xn.data(), dy);
-    for (int j = 0; j < n; ++j) f.xn[j] *= p.Theta[j];
-    p.min_Ax(f.res.data(), f.xn.data());
+    normal_product(p, f, dy, f.res.data());
     for (int k = 0; k < p.num_inactive_lnk; ++k) {
         const int i = mB + p.inactive_lnk_list[k];
         f.res[i] = rhs[i];
@@ -874,14 +879,6 @@ bool solves_well(Quorvex& p, SplittingSchur& f, const double* dy, const double* 
     const double usable = std::sqrt(sq) / (kUsableShare * p.optim_pfeas * (1.0 + p.normb));
     *ratio = std::min(accurate, usable);
     return *ratio <= 1.0;
-}
-
-// v := A Theta A' x by products (every linking row active).
-void normal_product(Quorvex& p, SplittingSchur& f, const double* x, double* v) {
-    f.xn.resize(p.numVars);
-    p.min_Aty(f.xn.data(), x);
-    for (int j = 0; j < p.numVars; ++j) f.xn[j] *= p.Theta[j];
-    p.min_Ax(v, f.xn.data());
 }
 
 // Conjugate gradients on the whole system A Theta A' dy = rhs, applied by
