@@ -1026,6 +1026,21 @@ bool whole_factor_small_and_sparse(Quorvex& p) {
     return false;
 }
 
+// The symbolic factors of the block matrices, where not yet computed.
+void analyse_blocks(Quorvex& p) {
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    quorvex::ParallelErrors errors;
+#pragma omp parallel for schedule(dynamic)
+    for (int b = 0; b < nmat; ++b) {
+        if (errors.failed()) continue;
+        errors.run([&] {
+            MatrixQuorvex& Nb = p.N[b];
+            if (Nb.m > 0 && !Nb.chol.sym_MMt_done) Nb.symbolic_fact_MMt(p.chol_solver);
+        });
+    }
+    errors.rethrow();
+}
+
 // At the first direction, the dense Schur complement replaces the
 // conjugate gradient when forming and factoring it costs less than the
 // conjugate gradient of an iteration or so. Only where S is formed block by
@@ -1037,10 +1052,8 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
         p.num_active_lnk == 0)
         return;
     if (!p.min_uses_splitting_schur() && p.numLinkCons >= kDenseSchurMinRows) return;
-    if (!p.blocks_factorized) {
-        p.min_factorize_blocks(p.numBlocks);
-        p.blocks_factorized = true;
-    }
+    // structure only: the block factors are computed by whichever solve follows
+    analyse_blocks(p);
     if (dense_schur_cost_in_cg_iterations(p) > kStartCgIterations) return;
     if (!p.min_uses_splitting_schur() && whole_factor_small_and_sparse(p)) {
         std::cout << "starting with full Cholesky" << std::endl;
@@ -1057,6 +1070,16 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
     if (p.type_direction == Quorvex::AUTOMATIC)
         p.current_direction =
             p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
+}
+
+// The start rule, applied once, before the first solve of the first
+// direction; true if it moved the solve away from the conjugate gradient.
+bool choose_start_method(Quorvex& p) {
+    if (p.IPit != 0 ||
+        (p.current_comp_dy != Quorvex::CHOL_PWRS_PCG && p.current_comp_dy != Quorvex::CHOL_THETA0_PCG))
+        return false;
+    start_with_dense_schur_when_cheap(p);
+    return p.current_comp_dy == Quorvex::FULL_CHOL;
 }
 
 // Forming S by panels costs about as much as numLinkCons products with it
@@ -1127,8 +1150,7 @@ void Quorvex::min_form_rhsdy() {
 }
 
 void Quorvex::min_solve_normal_equations(bool reuse) {
-    if (!reuse && (current_comp_dy == CHOL_PWRS_PCG || current_comp_dy == CHOL_THETA0_PCG))
-        start_with_dense_schur_when_cheap(*this);
+    if (!reuse) choose_start_method(*this);
     switch (current_comp_dy) {
         case FULL_CHOL:
             if (dense_schur_applies(*this) && dense_schur_dy(*this, dy, rhsdy, reuse)) break;
@@ -1230,6 +1252,16 @@ void Quorvex::min_compute_direction() {
 }
 
 void Quorvex::min_Newton_direction() {
+    // a first direction that the start rule moves to the dense Schur
+    // complement is the second-order one, as full Cholesky computes it
+    // (ken-13 and ken-18 take 26 and 37 iterations instead of 27 and 39); the
+    // whole-factor start keeps the Newton one, which saves more iterations
+    // there than it costs (pds-02: 25 against 32)
+    if (choose_start_method(*this) && !whole_factor_at_start &&
+        current_direction == SECOND_ORDER) {
+        min_second_order_predictor_corrector_direction();
+        return;
+    }
     // 1. t = rsw/s + rc - rxz/x on the block columns and active slacks; r = Theta t
     // (a free variable has no complementarity terms: t = rc, also at x = 0)
     auto t_of = [&](int j) {
