@@ -23,6 +23,7 @@
 #include "DenseCholesky.h"
 #include "ErrorGuard.h"
 #include "Quorvex.h"
+#include "SimdClones.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ void copy_wide_supernodes(const SparseChol& f, int slot, WideSupernodes& ws) {
 // (row c at X + c nr, permuted), wide supernodes by dtrsm and dgemm (T:
 // scratch of max_rows * nr); a supernode whose rows of X are zero changes
 // nothing.
-void forward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+QUORVEX_WIDE_SIMD void forward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
                          int nr, double* T) {
     const double* S = f.slots[slot];
     const double one = 1.0, zero = 0.0;
@@ -442,8 +443,40 @@ void forward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws
     }
 }
 
+// x[t] -= vals[k] X[rows[k] - 1][t] for k = 0 .. cnt-1, in that order for
+// every t (X row-major with nr columns). Eight columns at a time, so that
+// their partial sums stay in registers instead of being stored and
+// reloaded for every k.
+template <int W>
+inline void subtract_rows_chunk(double* x, const double* X, int nr, const int* rows,
+                                const double* vals, int cnt) {
+    double acc[W];
+    for (int t = 0; t < W; ++t) acc[t] = x[t];
+    for (int k = 0; k < cnt; ++k) {
+        const double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
+        const double v = vals[k];
+        for (int t = 0; t < W; ++t) acc[t] -= v * xi[t];
+    }
+    for (int t = 0; t < W; ++t) x[t] = acc[t];
+}
+
+inline void subtract_rows(double* x, const double* X, int nr, const int* rows,
+                          const double* vals, int cnt) {
+    int t0 = 0;
+    for (; t0 + 8 <= nr; t0 += 8) subtract_rows_chunk<8>(x + t0, X + t0, nr, rows, vals, cnt);
+    if (t0 + 4 <= nr) {
+        subtract_rows_chunk<4>(x + t0, X + t0, nr, rows, vals, cnt);
+        t0 += 4;
+    }
+    if (t0 + 2 <= nr) {
+        subtract_rows_chunk<2>(x + t0, X + t0, nr, rows, vals, cnt);
+        t0 += 2;
+    }
+    if (t0 < nr) subtract_rows_chunk<1>(x + t0, X + t0, nr, rows, vals, cnt);
+}
+
 // Backward solve F' X = X, the same layout and scratch.
-void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
+QUORVEX_WIDE_SIMD void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& ws, double* X,
                           int nr, double* T) {
     const double* S = f.slots[slot];
     const double one = 1.0, minus_one = -1.0;
@@ -457,11 +490,7 @@ void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& w
                 double* xj = X + static_cast<size_t>(jcol - 1) * nr;
                 const int* rows = list + (jcol - fj) + 1;
                 const double* vals = S + ixstrt;
-                for (int k = 0; k < cnt; ++k) {
-                    const double* xi = X + static_cast<size_t>(rows[k] - 1) * nr;
-                    const double v = vals[k];
-                    for (int t = 0; t < nr; ++t) xj[t] -= v * xi[t];
-                }
+                subtract_rows(xj, X, nr, rows, vals, cnt);
                 const double inv = 1.0 / S[ixstrt - 1];
                 for (int t = 0; t < nr; ++t) xj[t] *= inv;
             }
@@ -484,7 +513,7 @@ void backward_solve_panel(const SparseChol& f, int slot, const WideSupernodes& w
 
 // Columns pn * width .. of S (lower triangle): D's entries, minus
 // every block's G_b' Y on them, in block order (form_schur_by_panels).
-void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
+QUORVEX_WIDE_SIMD void form_schur_panel(Quorvex& p, double* S, const std::vector<BlockColumns>& G,
                       const std::vector<WideSupernodes>& wide, int pn, TouchedColumns& cols,
                       std::vector<double>& X, std::vector<double>& T, std::vector<double>& col) {
     const int k = p.numBlocks, na = p.num_active_lnk;
