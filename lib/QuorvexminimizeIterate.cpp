@@ -164,6 +164,22 @@ void Quorvex::min_KKT_residuals() {
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + std::sqrt(norm2(n, grad)));
     else
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + normc);
+    // Each column on its own scale (scaled data): its dual residual on the
+    // problem as given relative to 1 + the size of the terms of its reduced
+    // cost (|g_j| and sum_i |a_ij y_i|); a column of small costs among
+    // large ones no longer hides in the norm of c.
+    d_infeas_max = 0.0;
+    if (data_scaled && static_cast<int>(col_activity.size()) == n) {
+        min_col_activity(col_activity.data());
+        for (int j = 0; j < n; ++j) {
+            double g = typeobj == NONLINEAR ? grad[j] : c[j];
+            if (typeobj == QUADRATIC) g = std::fabs(g) + std::fabs(q[j] * x[j]);
+            const double to_user = 1.0 / (obj_scale * col_scale[j]);
+            const double terms = std::max(std::fabs(g), col_activity[j]) * to_user;
+            const double v = std::fabs(rc[j]) * to_user / (1.0 + terms);
+            if (!(v <= d_infeas_max)) d_infeas_max = std::isnan(v) ? HUGE_VAL : v;
+        }
+    }
     // On scaled data both infeasibilities are also measured on the problem
     // as given, and the larger value counts: the test holds for both.
     if (data_scaled) {
@@ -231,6 +247,18 @@ void Quorvex::min_relative_gap() {
     const double scaled = diff / (1.0 + std::fabs(primal_obj + obj_scale * constant));
     const double pu = min_user_objective(primal_obj) + constant;
     gap = std::max(scaled, min_user_objective(diff) / (1.0 + std::fabs(pu)));
+    // P - D = x'z + s'w + rc'x - rb'y: a small difference can hide large
+    // terms that cancel, and |rc'x| is what the dual residual moves the
+    // dual bound by, so each term is held to the gap's target as well
+    double comp = 0.0, rcx = 0.0, rby = 0.0;
+    for (int j = 0; j < numVars; ++j) {
+        comp += x[j] * z[j];
+        if (w[j] != 0.0) comp += s[j] * w[j];
+        rcx += rc[j] * x[j];
+    }
+    for (int i = 0; i < numCons; ++i) rby += rb[i] * y[i];
+    const double terms = std::max({std::fabs(comp), std::fabs(rcx), std::fabs(rby)});
+    gap_terms = min_user_objective(terms) / (1.0 + std::fabs(pu));
 }
 
 void Quorvex::min_objective_functions_nonlin() {
