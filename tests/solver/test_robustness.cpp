@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,79 @@ struct General {
         p.create_problem(type, c, q, f, data, l, u, lhs, rhs, 1, false, N, false, nullptr);
     }
 };
+
+// Columns of large cost beside a free one of small cost: ten rows
+// 1e4 (x_2i + x_2i+1) = 1e4 with costs 1e4 and 2e4 (so |c| is about 7e4),
+// and x_20 - x_21 = 0 with x_20 free at cost -0.01, x_21 in [0, 10]. The
+// dual residual of column 20 must be small beside its own cost, not beside
+// |c|: measured against |c| the solve stops with x_20 anywhere, its cost
+// being a rounding of the objective (its row's multiplier came out 4e-3
+// off). Optimum x_20 = x_21 = 10, cost 1e5 - 0.1, the multiplier of the
+// last row -0.01.
+TEST(Robustness, ColumnOfSmallCostHoldsOnItsOwnScale) {
+    const int m = 11, n = 22;
+    std::vector<double> dense(m * n, 0.0);
+    for (int i = 0; i < 10; ++i) dense[i * n + 2 * i] = dense[i * n + 2 * i + 1] = 1e4;
+    dense[10 * n + 20] = 1.0;
+    dense[10 * n + 21] = -1.0;
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        General g(Quorvex::LINEAR, m, n, dense);
+        for (int j = 0; j < 20; ++j) g.c[j] = j % 2 == 0 ? 1e4 : 2e4, g.l[j] = 0.0, g.u[j] = 10.0;
+        g.c[20] = -0.01, g.l[20] = -INF, g.u[20] = INF;
+        g.c[21] = 0.0, g.l[21] = 0.0, g.u[21] = 10.0;
+        for (int i = 0; i < 10; ++i) g.lhs[i] = g.rhs[i] = 1e4;
+        g.lhs[10] = g.rhs[10] = 0.0;
+        g.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(g.p), 0);
+        const double* x = g.p.stdForm->xOrig;
+        EXPECT_NEAR(g.p.primal_obj + g.p.stdForm->objConstant, 1e5 - 0.1, 1e-6 * 1e5);
+        EXPECT_NEAR(x[20], x[21], 1e-6 * 10.0);
+        for (int i = 0; i < 10; ++i) EXPECT_NEAR(x[2 * i], 1.0, 1e-6) << i;
+        // the free column's reduced cost c_20 - y_10 on its own scale
+        EXPECT_NEAR(g.p.stdForm->yOrig[10], -0.01, 1e-6 * 1.01);
+    }
+}
+
+// Rows on fixed columns alone: with x_j fixed at 0.1 + j / 7 and sides
+// a x of 14 significant digits, as a file gives them, the shift of the
+// fixed columns leaves each side a rounding residue of the data. Eight such
+// rows and two rows x_8 + x_9 = 3, x_10 - x_11 = 1 (costs 1, 2, 1, 1,
+// bounds [0, 5]): optimum x = (3, 0, 1, 0) on them, cost 4 plus the fixed
+// columns' cost 0. The residues must not set the scale of the rows.
+TEST(Robustness, RowsOnFixedColumnsAloneDoNotSetTheScale) {
+    const int m = 10, n = 12;
+    std::vector<double> dense(m * n, 0.0);
+    std::vector<double> fixed(8);
+    for (int i = 0; i < 8; ++i) {
+        fixed[i] = 0.1 + i / 7.0;
+        dense[i * n + i] = 0.3 + i / 3.0;
+    }
+    dense[8 * n + 8] = dense[8 * n + 9] = 1.0;
+    dense[9 * n + 10] = 1.0, dense[9 * n + 11] = -1.0;
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        General g(Quorvex::LINEAR, m, n, dense);
+        for (int i = 0; i < 8; ++i) {
+            g.c[i] = 0.0, g.l[i] = g.u[i] = fixed[i];
+            char side[32];
+            std::snprintf(side, sizeof side, "%.14g", dense[i * n + i] * fixed[i]);
+            g.lhs[i] = g.rhs[i] = std::strtod(side, nullptr);
+        }
+        const double cost[4] = {1, 2, 1, 1};
+        for (int j = 8; j < 12; ++j) g.c[j] = cost[j - 8], g.l[j] = 0.0, g.u[j] = 5.0;
+        g.lhs[8] = g.rhs[8] = 3.0;
+        g.lhs[9] = g.rhs[9] = 1.0;
+        g.p.type_comp_dy = method;
+        std::string log;
+        ASSERT_EQ(solve_quietly(g.p, &log), 0) << log;
+        const double* x = g.p.stdForm->xOrig;
+        EXPECT_NEAR(g.p.primal_obj + g.p.stdForm->objConstant, 4.0, 1e-6 * 5.0);
+        EXPECT_NEAR(x[8], 3.0, 1e-6 * 4.0);
+        EXPECT_NEAR(x[10] - x[11], 1.0, 1e-6 * 2.0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(x[i], fixed[i]) << i;
+    }
+}
 
 // An empty box of rows (x0 + x1 = 1 with both in [0, 0.4]) and two rows
 // that contradict each other: the iterate diverges and the solve says so,
