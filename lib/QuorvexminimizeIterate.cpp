@@ -171,11 +171,14 @@ void Quorvex::min_KKT_residuals() {
     d_infeas_max = 0.0;
     if (data_scaled && static_cast<int>(col_activity.size()) == n) {
         min_col_activity(col_activity.data());
+        // the root-mean-square cost is the least scale of a column: below
+        // it a residual is rounding of the normal equations of the others
+        const double floor = normc_user / std::sqrt(static_cast<double>(std::max(n, 1)));
         for (int j = 0; j < n; ++j) {
             double g = typeobj == NONLINEAR ? grad[j] : c[j];
             if (typeobj == QUADRATIC) g = std::fabs(g) + std::fabs(q[j] * x[j]);
             const double to_user = 1.0 / (obj_scale * col_scale[j]);
-            const double terms = std::max(std::fabs(g), col_activity[j]) * to_user;
+            const double terms = std::max(std::max(std::fabs(g), col_activity[j]) * to_user, floor);
             const double v = std::fabs(rc[j]) * to_user / (1.0 + terms);
             if (!(v <= d_infeas_max)) d_infeas_max = std::isnan(v) ? HUGE_VAL : v;
         }

@@ -263,36 +263,27 @@ struct General {
     }
 };
 
-// Columns of large cost beside a free one of small cost: ten rows
-// 1e4 (x_2i + x_2i+1) = 1e4 with costs 1e4 and 2e4 (so |c| is about 7e4),
-// and x_20 - x_21 = 0 with x_20 free at cost -0.01, x_21 in [0, 10]. The
-// dual residual of column 20 must be small beside its own cost, not beside
-// |c|: measured against |c| the solve stops with x_20 anywhere, its cost
-// being a rounding of the objective (its row's multiplier came out 4e-3
-// off). Optimum x_20 = x_21 = 10, cost 1e5 - 0.1, the multiplier of the
-// last row -0.01.
-TEST(Robustness, ColumnOfSmallCostHoldsOnItsOwnScale) {
-    const int m = 11, n = 22;
-    std::vector<double> dense(m * n, 0.0);
-    for (int i = 0; i < 10; ++i) dense[i * n + 2 * i] = dense[i * n + 2 * i + 1] = 1e4;
-    dense[10 * n + 20] = 1.0;
-    dense[10 * n + 21] = -1.0;
+// A generated LP of 20 blocks (4 rows, 10 columns each) with 40 free
+// columns, columns scaled by 1e-2 to 1e2 and costs by about 1e3, so that
+// the norm of c (5e4) is far above the costs of many columns. Held against
+// that norm alone, the dual residual of a free column (4e-3) passed and the
+// solve stopped 2.6 (2.8e-6 relative) above the optimum; each column's
+// residual must be small on its own scale. The optimum is Clp's (its dual
+// simplex and its barrier agree to every digit printed, GLPK to 10).
+TEST(Robustness, ScaledLpWithFreeColumnsReachesThePeerOptimum) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.find_last_of('/'));
+    path = path.substr(0, path.find_last_of('/')) + "/data/scaled_lp_free_columns.mps";
+    const double optimum = -956802.4705734615;
     for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
         SCOPED_TRACE(method);
-        General g(Quorvex::LINEAR, m, n, dense);
-        for (int j = 0; j < 20; ++j) g.c[j] = j % 2 == 0 ? 1e4 : 2e4, g.l[j] = 0.0, g.u[j] = 10.0;
-        g.c[20] = -0.01, g.l[20] = -INF, g.u[20] = INF;
-        g.c[21] = 0.0, g.l[21] = 0.0, g.u[21] = 10.0;
-        for (int i = 0; i < 10; ++i) g.lhs[i] = g.rhs[i] = 1e4;
-        g.lhs[10] = g.rhs[10] = 0.0;
-        g.p.type_comp_dy = method;
-        ASSERT_EQ(solve_quietly(g.p), 0);
-        const double* x = g.p.stdForm->xOrig;
-        EXPECT_NEAR(g.p.primal_obj + g.p.stdForm->objConstant, 1e5 - 0.1, 1e-6 * 1e5);
-        EXPECT_NEAR(x[20], x[21], 1e-6 * 10.0);
-        for (int i = 0; i < 10; ++i) EXPECT_NEAR(x[2 * i], 1.0, 1e-6) << i;
-        // the free column's reduced cost c_20 - y_10 on its own scale
-        EXPECT_NEAR(g.p.stdForm->yOrig[10], -0.01, 1e-6 * 1.01);
+        Quorvex p;
+        p.read_mps(path.c_str());
+        p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(p), 0);
+        ASSERT_NE(p.stdForm, nullptr);
+        EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
+        EXPECT_NEAR(p.dual_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
     }
 }
 
