@@ -24,6 +24,10 @@
 
 namespace {
 
+// Fraction of the norm of c (as given) below which the stopping rule does
+// not measure a column's dual residual on the column's own scale.
+constexpr double COLUMN_SCALE_FLOOR = 1e-3;
+
 // The scale of the primal values that the data asks for: the median of the
 // nonzero sides, else of the finite, nonzero upper bounds (1 without any).
 double data_scale(const Quorvex& p) {
@@ -171,9 +175,9 @@ void Quorvex::min_KKT_residuals() {
     d_infeas_max = 0.0;
     if (data_scaled && static_cast<int>(col_activity.size()) == n) {
         min_col_activity(col_activity.data());
-        // the root-mean-square cost is the least scale of a column: below
-        // it a residual is rounding of the normal equations of the others
-        const double floor = normc_user / std::sqrt(static_cast<double>(std::max(n, 1)));
+        // a thousandth of the norm of c is the least scale of a column: far
+        // below it a residual is rounding of the others' normal equations
+        const double floor = COLUMN_SCALE_FLOOR * normc_user;
         for (int j = 0; j < n; ++j) {
             double g = typeobj == NONLINEAR ? grad[j] : c[j];
             if (typeobj == QUADRATIC) g = std::fabs(g) + std::fabs(q[j] * x[j]);
