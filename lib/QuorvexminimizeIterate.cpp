@@ -342,6 +342,18 @@ void Quorvex::min_compute_Theta() {
             if (mu > 0.0) theta = std::max(theta, (1.0 + x[j] * x[j]) / mu);
             Theta[j] = theta;
         }
+        // On scaled data a free variable whose curvature is tiny (a cost
+        // q_j of 1e-16 beside ones of 1) is as stiff as one without: its
+        // scaling 1 / q_j of 1e16 swamps the other columns of its rows, and
+        // their pivots are lost. It takes no more than the variable without
+        // curvature would.
+        if (data_scaled)
+            for (int i = 0; i < num_free; ++i) {
+                const int j = free_list[i];
+                double cap = FREE_REG_THETA;
+                if (mu > 0.0) cap = std::max(cap, (1.0 + x[j] * x[j]) / mu);
+                if (Theta[j] > cap) Theta[j] = cap;
+            }
     }
     // fixed variables do not move: their columns drop out of A Θ Aᵀ
     for (int i = 0; i < num_fixed_zero; ++i) Theta[fixed_zero_list[i]] = 0.0;

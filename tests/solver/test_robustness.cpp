@@ -263,28 +263,43 @@ struct General {
     }
 };
 
-// A generated LP of 20 blocks (4 rows, 10 columns each) with 40 free
-// columns, columns scaled by 1e-2 to 1e2 and costs by about 1e3, so that
-// the norm of c (5e4) is far above the costs of many columns. Held against
-// that norm alone, the dual residual of a free column (4e-3) passed and the
-// solve stopped 2.6 (2.8e-6 relative) above the optimum; each column's
-// residual must be small on its own scale. The optimum is Clp's (its dual
-// simplex and its barrier agree to every digit printed, GLPK to 10).
-TEST(Robustness, ScaledLpWithFreeColumnsReachesThePeerOptimum) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.find_last_of('/'));
-    path = path.substr(0, path.find_last_of('/')) + "/data/scaled_lp_free_columns.mps";
-    const double optimum = -956802.4705734615;
-    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
-        SCOPED_TRACE(method);
-        Quorvex p;
-        p.read_mps(path.c_str());
-        p.type_comp_dy = method;
-        ASSERT_EQ(solve_quietly(p), 0);
-        ASSERT_NE(p.stdForm, nullptr);
-        EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
-        EXPECT_NEAR(p.dual_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
-    }
+// Generated problems of this kind, from files, at the optimum of the peers
+// (their digits as printed):
+// - an LP of 20 blocks (4 rows, 10 columns each) with 40 free columns,
+//   columns scaled by 1e-2 to 1e2 and costs by about 1e3, so that the norm
+//   of c (5e4) is far above the costs of many columns. Held against that
+//   norm alone, the dual residual of a free column (4e-3) passed and the
+//   solve stopped 2.6 (2.8e-6 relative) above the optimum. Clp's dual
+//   simplex and barrier agree to every digit, GLPK to 10.
+// - a QP of 4 blocks (6 rows, 14 columns) and 2 linking rows whose free
+//   columns have curvatures of 1e-16 on the scale of the objective (1e14):
+//   their scalings 1 / q_j of 1e16 swamped the other columns of their
+//   rows, the factor lost those rows, and the solve ran to the iteration
+//   limit with rows off by 1e-2. Ipopt and Clp's barrier agree to 15
+//   digits.
+TEST(Robustness, ScaledProblemsWithFreeColumnsReachThePeerOptimum) {
+    struct Case {
+        const char* file;
+        double optimum;
+    };
+    const Case cases[] = {{"scaled_lp_free_columns.mps", -956802.4705734615},
+                          {"scaled_qp_free_columns.mps", 153161228343173.7}};
+    std::string dir = __FILE__;
+    dir = dir.substr(0, dir.find_last_of('/'));
+    dir = dir.substr(0, dir.find_last_of('/')) + "/data/";
+    for (const Case& cs : cases)
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(cs.file);
+            SCOPED_TRACE(method);
+            Quorvex p;
+            p.read_mps((dir + cs.file).c_str());
+            p.type_comp_dy = method;
+            ASSERT_EQ(solve_quietly(p), 0);
+            ASSERT_NE(p.stdForm, nullptr);
+            const double tol = 1e-6 * std::fabs(cs.optimum);
+            EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, cs.optimum, tol);
+            EXPECT_NEAR(p.dual_obj + p.stdForm->objConstant, cs.optimum, tol);
+        }
 }
 
 // Rows on fixed columns alone: with x_j fixed at 0.1 + j / 7 and sides
