@@ -411,6 +411,11 @@ public:
     // sum_i |a_ij y_i| of every column (HUGE_VAL where a matrix of a
     // special type gives no entries)
     void min_col_activity(double* act);
+    // per column: fixed, in a block with more rows than columns that are
+    // not fixed and have entries (its rows depend on each other without
+    // the fixed columns); such columns keep a tiny Θ (min_compute_Theta)
+    void min_mark_fixed_in_deficient_blocks();
+    std::vector<char> fixed_weighed;
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();

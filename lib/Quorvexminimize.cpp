@@ -229,6 +229,7 @@ int Quorvex::minimize() {
     min_initializations();
     min_preprocess();
     min_scale_data();
+    min_mark_fixed_in_deficient_blocks();
     min_normb_normc();
     min_starting_point();
     min_measure_point();

@@ -28,6 +28,10 @@ namespace {
 // not measure a column's dual residual on the column's own scale.
 constexpr double COLUMN_SCALE_FLOOR = 1e-3;
 
+// Weight of a fixed column of a rank-deficient block in A Θ Aᵀ, relative
+// to the largest scaling.
+constexpr double FIXED_COLUMN_THETA = 1e-14;
+
 // The scale of the primal values that the data asks for: the median of the
 // nonzero sides, else of the finite, nonzero upper bounds (1 without any).
 double data_scale(const Quorvex& p) {
@@ -298,6 +302,7 @@ void Quorvex::min_compute_s() {
 
 void Quorvex::min_compute_Theta() {
     const int nB = numBlockVars;
+    const int n = numVars;
     const double reg = (type_reg != NO_REG) ? qreg : 0.0;
     // second-order term of the objective at j
     auto h = [this](int j) {
@@ -355,8 +360,24 @@ void Quorvex::min_compute_Theta() {
                 if (Theta[j] > cap) Theta[j] = cap;
             }
     }
-    // fixed variables do not move: their columns drop out of A Θ Aᵀ
-    for (int i = 0; i < num_fixed_zero; ++i) Theta[fixed_zero_list[i]] = 0.0;
+    // Fixed variables do not move (their direction is 0): their columns
+    // drop out of A Θ Aᵀ. In a block with more rows than columns left (five
+    // rows on three columns that are not fixed) the rows then depend on
+    // each other and the matrix is singular; the factor replaces the pivots
+    // that rounding leaves at or below 0 but keeps those it leaves tiny and
+    // positive, which send y off along the null space. The fixed columns of
+    // such blocks keep a weight FIXED_COLUMN_THETA times the largest
+    // scaling, which holds those pivots above rounding.
+    const bool weigh = static_cast<int>(fixed_weighed.size()) == n;
+    double largest = 0.0;
+    if (weigh)
+        for (int j = 0; j < n; ++j)
+            if (!is_fixed_zero[j] && !is_free[j] && std::isfinite(Theta[j]))
+                largest = std::max(largest, Theta[j]);
+    for (int i = 0; i < num_fixed_zero; ++i) {
+        const int j = fixed_zero_list[i];
+        Theta[j] = (weigh && fixed_weighed[j]) ? FIXED_COLUMN_THETA * largest : 0.0;
+    }
 }
 
 void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double* dzv,

@@ -381,3 +381,24 @@ void Quorvex::min_col_activity(double* act) {
     }
     for (int i = 0; i < numLinkCons; ++i) act[numBlockVars + i] += std::fabs(y[numBlockCons + i]);
 }
+
+void Quorvex::min_mark_fixed_in_deficient_blocks() {
+    fixed_weighed.assign(numVars, 0);
+    if (num_fixed_zero == 0) return;
+    std::vector<char> live;
+    for (int b = 0; b < numBlocks; ++b) {
+        MatrixQuorvex& M = N[sameN ? 0 : b];
+        const int c0 = varOffset[b], width = varOffset[b + 1] - c0;
+        const int rows = consOffset[b + 1] - consOffset[b];
+        live.assign(width, 0);
+        const bool ok = for_entries(M, [&](int, int j, double& a) {
+            if (j < width && a != 0.0 && !is_fixed_zero[c0 + j]) live[j] = 1;
+        });
+        if (!ok) continue;
+        int count = 0;
+        for (int j = 0; j < width; ++j) count += live[j];
+        if (count >= rows) continue;
+        for (int j = 0; j < width; ++j)
+            if (is_fixed_zero[c0 + j]) fixed_weighed[c0 + j] = 1;
+    }
+}

@@ -1,4 +1,4 @@
-NAME reduced FREE
+NAME scaled_qp_free_columns FREE
 ROWS
  N obj
  L Block8:Cons1

@@ -263,8 +263,8 @@ struct General {
     }
 };
 
-// Generated problems of this kind, from files, at the optimum of the peers
-// (their digits as printed):
+// Generated problems from files, at the optimum of the peers (their
+// digits as printed):
 // - an LP of 20 blocks (4 rows, 10 columns each) with 40 free columns,
 //   columns scaled by 1e-2 to 1e2 and costs by about 1e3, so that the norm
 //   of c (5e4) is far above the costs of many columns. Held against that
@@ -277,13 +277,20 @@ struct General {
 //   rows, the factor lost those rows, and the solve ran to the iteration
 //   limit with rows off by 1e-2. Ipopt and Clp's barrier agree to 15
 //   digits.
-TEST(Robustness, ScaledProblemsWithFreeColumnsReachThePeerOptimum) {
+// - a QP of 5 blocks whose five equality rows lie on six columns of which
+//   three are fixed: without the fixed columns the rows depend on each
+//   other and A Θ Aᵀ is singular; the pivots that rounding left tiny and
+//   positive sent y off (to 1e20) and the solve ran to the iteration
+//   limit with the dual residual growing. Ipopt and Clp's barrier agree
+//   to 12 digits.
+TEST(Robustness, GeneratedProblemsFromFilesReachThePeerOptimum) {
     struct Case {
         const char* file;
         double optimum;
     };
     const Case cases[] = {{"scaled_lp_free_columns.mps", -956802.4705734615},
-                          {"scaled_qp_free_columns.mps", 153161228343173.7}};
+                          {"scaled_qp_free_columns.mps", 153161228343173.7},
+                          {"fixed_columns_dependent_rows.mps", 427.5122050697}};
     std::string dir = __FILE__;
     dir = dir.substr(0, dir.find_last_of('/'));
     dir = dir.substr(0, dir.find_last_of('/')) + "/data/";
