@@ -416,6 +416,7 @@ public:
     // the fixed columns); such columns keep a tiny Θ (min_compute_Theta)
     void min_mark_fixed_in_deficient_blocks();
     std::vector<char> fixed_weighed;
+    double fixed_weight = 0.0;  // that Θ, fixed at the first iteration
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();

@@ -366,17 +366,22 @@ void Quorvex::min_compute_Theta() {
     // each other and the matrix is singular; the factor replaces the pivots
     // that rounding leaves at or below 0 but keeps those it leaves tiny and
     // positive, which send y off along the null space. The fixed columns of
-    // such blocks keep a weight FIXED_COLUMN_THETA times the largest
-    // scaling, which holds those pivots above rounding.
+    // such blocks (but not those in rows on fixed columns alone, whose zero
+    // pivots are exact) keep a weight FIXED_COLUMN_THETA times the largest
+    // scaling at the start, which holds those pivots above rounding.
     const bool weigh = static_cast<int>(fixed_weighed.size()) == n;
     double largest = 0.0;
     if (weigh)
         for (int j = 0; j < n; ++j)
             if (!is_fixed_zero[j] && !is_free[j] && std::isfinite(Theta[j]))
                 largest = std::max(largest, Theta[j]);
+    // the weight is taken at the first iteration and kept: later the
+    // largest scaling grows as 1 / mu, and a weight that followed it would
+    // take a part of the rows' diagonals that the direction drops
+    if (IPit == 0 || !(fixed_weight > 0.0)) fixed_weight = FIXED_COLUMN_THETA * largest;
     for (int i = 0; i < num_fixed_zero; ++i) {
         const int j = fixed_zero_list[i];
-        Theta[j] = (weigh && fixed_weighed[j]) ? FIXED_COLUMN_THETA * largest : 0.0;
+        Theta[j] = (weigh && fixed_weighed[j]) ? fixed_weight : 0.0;
     }
 }
 

@@ -385,20 +385,30 @@ void Quorvex::min_col_activity(double* act) {
 void Quorvex::min_mark_fixed_in_deficient_blocks() {
     fixed_weighed.assign(numVars, 0);
     if (num_fixed_zero == 0) return;
-    std::vector<char> live;
+    std::vector<char> live, row_live, in_dead_row;
     for (int b = 0; b < numBlocks; ++b) {
         MatrixQuorvex& M = N[sameN ? 0 : b];
         const int c0 = varOffset[b], width = varOffset[b + 1] - c0;
         const int rows = consOffset[b + 1] - consOffset[b];
         live.assign(width, 0);
-        const bool ok = for_entries(M, [&](int, int j, double& a) {
-            if (j < width && a != 0.0 && !is_fixed_zero[c0 + j]) live[j] = 1;
+        row_live.assign(rows, 0);
+        in_dead_row.assign(width, 0);
+        // columns that are not fixed with an entry, and the rows they enter
+        const bool ok = for_entries(M, [&](int i, int j, double& a) {
+            if (i < rows && j < width && a != 0.0 && !is_fixed_zero[c0 + j])
+                live[j] = row_live[i] = 1;
         });
         if (!ok) continue;
-        int count = 0;
-        for (int j = 0; j < width; ++j) count += live[j];
-        if (count >= rows) continue;
+        int cols = 0, live_rows = 0;
+        for (int j = 0; j < width; ++j) cols += live[j];
+        for (int i = 0; i < rows; ++i) live_rows += row_live[i];
+        if (cols >= live_rows) continue;
+        // a row on fixed columns alone keeps its exact zero pivot: the
+        // fixed columns in such a row are left out
+        for_entries(M, [&](int i, int j, double& a) {
+            if (i < rows && j < width && a != 0.0 && !row_live[i]) in_dead_row[j] = 1;
+        });
         for (int j = 0; j < width; ++j)
-            if (is_fixed_zero[c0 + j]) fixed_weighed[c0 + j] = 1;
+            if (is_fixed_zero[c0 + j] && !in_dead_row[j]) fixed_weighed[c0 + j] = 1;
     }
 }
