@@ -369,7 +369,8 @@ void Quorvex::min_compute_Theta() {
     // such blocks (but not those in rows on fixed columns alone, whose zero
     // pivots are exact) keep a weight FIXED_COLUMN_THETA times the largest
     // scaling at the start, which holds those pivots above rounding.
-    const bool weigh = static_cast<int>(fixed_weighed.size()) == n;
+    // (on scaled data: the data as given keeps the iteration as specified)
+    const bool weigh = data_scaled && static_cast<int>(fixed_weighed.size()) == n;
     double largest = 0.0;
     if (weigh)
         for (int j = 0; j < n; ++j)
