@@ -560,9 +560,11 @@ int main(int argc, char** argv) {
         if (no_scale) s.p.scale_data = false;
         if (no_fit) s.p.fit_start = false;
         const int st = s.p.minimize();
-        std::printf("status %d objective %.12g viol %.3g\n", st,
-                    s.p.primal_obj + (s.p.stdForm ? s.p.stdForm->objConstant : 0.0),
+        const double oc = s.p.stdForm ? s.p.stdForm->objConstant : 0.0;
+        std::printf("status %d objective %.12g viol %.3g\n", st, s.p.primal_obj + oc,
                     s.p.stdForm ? violation(t, s.p.stdForm->xOrig) : -1.0);
+        std::printf("dual %.12g gap %.3g p_infeas %.3g d_infeas %.3g iterations %d\n",
+                    s.p.dual_obj + oc, s.p.gap, s.p.p_infeas, s.p.d_infeas, s.p.IPit);
         return 0;
     }
     if (!solve_file.empty()) {

@@ -198,6 +198,10 @@ public:
     // largest row residual, each relative to 1 + |b_i| of its row, on the
     // scaled rows and on the rows as given (see scale_data)
     double p_infeas_max = 0.0;
+    // on scaled data, the largest of the terms whose sum is the gap of a
+    // linear or quadratic problem (x'z + s'w, |rc'x|, |rb'y|), on the
+    // objective as given and relative to 1 + |P| as the gap is
+    double gap_terms = 0.0;
     // scaling in force (QuorvexminimizeScaling): x = col_scale x', rows
     // multiplied by row_scale, costs by obj_scale
     bool data_scaled = false;
@@ -205,6 +209,10 @@ public:
     std::vector<double> row_scale, col_scale, scale_work;
     std::vector<char> u_scaled;    // per column: a finite bound, scaled
     std::vector<double> row_activity;  // work of the row measure (scaled data)
+    // largest dual residual of a column, relative to 1 + the size of the
+    // terms of its reduced cost, on the problem as given (scaled data)
+    double d_infeas_max = 0.0;
+    std::vector<double> col_activity;  // work of the column measure
     std::vector<char> split_part;  // per column: a part of a split free variable
     // norms of b and c of the problem before the scaling
     double normb_user = 0.0, normc_user = 0.0;
@@ -400,6 +408,15 @@ public:
     // for a row with a part of a matrix type other than GENERAL, IDENTITY
     // and DIAGONAL. act holds numCons entries.
     void min_row_activity(double* act);
+    // sum_i |a_ij y_i| of every column (HUGE_VAL where a matrix of a
+    // special type gives no entries)
+    void min_col_activity(double* act);
+    // per column: fixed, in a block with more rows than columns that are
+    // not fixed and have entries (its rows depend on each other without
+    // the fixed columns); such columns keep a tiny Θ (min_compute_Theta)
+    void min_mark_fixed_in_deficient_blocks();
+    std::vector<char> fixed_weighed;
+    double fixed_weight = 0.0;  // that Θ, fixed at the first iteration
     void min_update_qreg();
     bool min_optimal();
     bool min_optimal_point();

@@ -28,10 +28,12 @@ void Quorvex::min_update_qreg() {
 // Optimal: the gap and both relative infeasibilities (the values of the
 // log) are within their targets. The comparisons fail on NaN.
 // On scaled data the largest row residual is bounded as well, so that no
-// single row hides in the norm of many.
+// single row hides in the norm of many, the largest column residual, and
+// each term of the gap.
 bool Quorvex::min_optimal() {
     return optim_gap >= gap && p_infeas <= optim_pfeas && d_infeas <= optim_dfeas &&
-           (!data_scaled || p_infeas_max <= optim_pfeas);
+           (!data_scaled || (p_infeas_max <= optim_pfeas && d_infeas_max <= optim_dfeas &&
+                             gap_terms <= optim_gap));
 }
 
 namespace {
@@ -227,6 +229,7 @@ int Quorvex::minimize() {
     min_initializations();
     min_preprocess();
     min_scale_data();
+    min_mark_fixed_in_deficient_blocks();
     min_normb_normc();
     min_starting_point();
     min_measure_point();

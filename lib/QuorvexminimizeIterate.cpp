@@ -24,6 +24,14 @@
 
 namespace {
 
+// Fraction of the norm of c (as given) below which the stopping rule does
+// not measure a column's dual residual on the column's own scale.
+constexpr double COLUMN_SCALE_FLOOR = 1e-3;
+
+// Weight of a fixed column of a rank-deficient block in A Θ Aᵀ, relative
+// to the largest scaling.
+constexpr double FIXED_COLUMN_THETA = 1e-14;
+
 // The scale of the primal values that the data asks for: the median of the
 // nonzero sides, else of the finite, nonzero upper bounds (1 without any).
 double data_scale(const Quorvex& p) {
@@ -164,6 +172,25 @@ void Quorvex::min_KKT_residuals() {
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + std::sqrt(norm2(n, grad)));
     else
         d_infeas = std::sqrt(norm2(n, rc)) / (1.0 + normc);
+    // Each column on its own scale (scaled data): its dual residual on the
+    // problem as given relative to 1 + the size of the terms of its reduced
+    // cost (|g_j| and sum_i |a_ij y_i|); a column of small costs among
+    // large ones no longer hides in the norm of c.
+    d_infeas_max = 0.0;
+    if (data_scaled && static_cast<int>(col_activity.size()) == n) {
+        min_col_activity(col_activity.data());
+        // a thousandth of the norm of c is the least scale of a column: far
+        // below it a residual is rounding of the others' normal equations
+        const double floor = COLUMN_SCALE_FLOOR * normc_user;
+        for (int j = 0; j < n; ++j) {
+            double g = typeobj == NONLINEAR ? grad[j] : c[j];
+            if (typeobj == QUADRATIC) g = std::fabs(g) + std::fabs(q[j] * x[j]);
+            const double to_user = 1.0 / (obj_scale * col_scale[j]);
+            const double terms = std::max(std::max(std::fabs(g), col_activity[j]) * to_user, floor);
+            const double v = std::fabs(rc[j]) * to_user / (1.0 + terms);
+            if (!(v <= d_infeas_max)) d_infeas_max = std::isnan(v) ? HUGE_VAL : v;
+        }
+    }
     // On scaled data both infeasibilities are also measured on the problem
     // as given, and the larger value counts: the test holds for both.
     if (data_scaled) {
@@ -231,6 +258,18 @@ void Quorvex::min_relative_gap() {
     const double scaled = diff / (1.0 + std::fabs(primal_obj + obj_scale * constant));
     const double pu = min_user_objective(primal_obj) + constant;
     gap = std::max(scaled, min_user_objective(diff) / (1.0 + std::fabs(pu)));
+    // P - D = x'z + s'w + rc'x - rb'y: a small difference can hide large
+    // terms that cancel, and |rc'x| is what the dual residual moves the
+    // dual bound by, so each term is held to the gap's target as well
+    double comp = 0.0, rcx = 0.0, rby = 0.0;
+    for (int j = 0; j < numVars; ++j) {
+        comp += x[j] * z[j];
+        if (w[j] != 0.0) comp += s[j] * w[j];
+        rcx += rc[j] * x[j];
+    }
+    for (int i = 0; i < numCons; ++i) rby += rb[i] * y[i];
+    const double terms = std::max({std::fabs(comp), std::fabs(rcx), std::fabs(rby)});
+    gap_terms = min_user_objective(terms) / (1.0 + std::fabs(pu));
 }
 
 void Quorvex::min_objective_functions_nonlin() {
@@ -263,6 +302,7 @@ void Quorvex::min_compute_s() {
 
 void Quorvex::min_compute_Theta() {
     const int nB = numBlockVars;
+    const int n = numVars;
     const double reg = (type_reg != NO_REG) ? qreg : 0.0;
     // second-order term of the objective at j
     auto h = [this](int j) {
@@ -307,9 +347,43 @@ void Quorvex::min_compute_Theta() {
             if (mu > 0.0) theta = std::max(theta, (1.0 + x[j] * x[j]) / mu);
             Theta[j] = theta;
         }
+        // On scaled data a free variable whose curvature is tiny (a cost
+        // q_j of 1e-16 beside ones of 1) is as stiff as one without: its
+        // scaling 1 / q_j of 1e16 swamps the other columns of its rows, and
+        // their pivots are lost. It takes no more than the variable without
+        // curvature would.
+        if (data_scaled)
+            for (int i = 0; i < num_free; ++i) {
+                const int j = free_list[i];
+                double cap = FREE_REG_THETA;
+                if (mu > 0.0) cap = std::max(cap, (1.0 + x[j] * x[j]) / mu);
+                if (Theta[j] > cap) Theta[j] = cap;
+            }
     }
-    // fixed variables do not move: their columns drop out of A Θ Aᵀ
-    for (int i = 0; i < num_fixed_zero; ++i) Theta[fixed_zero_list[i]] = 0.0;
+    // Fixed variables do not move (their direction is 0): their columns
+    // drop out of A Θ Aᵀ. In a block with more rows than columns left (five
+    // rows on three columns that are not fixed) the rows then depend on
+    // each other and the matrix is singular; the factor replaces the pivots
+    // that rounding leaves at or below 0 but keeps those it leaves tiny and
+    // positive, which send y off along the null space. The fixed columns of
+    // such blocks (but not those in rows on fixed columns alone, whose zero
+    // pivots are exact) keep a weight FIXED_COLUMN_THETA times the largest
+    // scaling at the start, which holds those pivots above rounding.
+    // (on scaled data: the data as given keeps the iteration as specified)
+    const bool weigh = data_scaled && static_cast<int>(fixed_weighed.size()) == n;
+    double largest = 0.0;
+    if (weigh)
+        for (int j = 0; j < n; ++j)
+            if (!is_fixed_zero[j] && !is_free[j] && std::isfinite(Theta[j]))
+                largest = std::max(largest, Theta[j]);
+    // the weight is taken at the first iteration and kept: later the
+    // largest scaling grows as 1 / mu, and a weight that followed it would
+    // take a part of the rows' diagonals that the direction drops
+    if (IPit == 0 || !(fixed_weight > 0.0)) fixed_weight = FIXED_COLUMN_THETA * largest;
+    for (int i = 0; i < num_fixed_zero; ++i) {
+        const int j = fixed_zero_list[i];
+        Theta[j] = (weigh && fixed_weighed[j]) ? fixed_weight : 0.0;
+    }
 }
 
 void Quorvex::min_steplengths(double& stepP, double& stepD, double* dxv, double* dzv,

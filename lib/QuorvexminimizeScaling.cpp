@@ -180,12 +180,34 @@ void Quorvex::min_scale_data() {
         col_scale[numBlockVars + i] = 1.0 / rs[lay.l_row(i)];
     }
 
+    // Rows with an entry in a column that is not fixed (rows of a special
+    // matrix count as such). The side of a row on fixed columns alone is
+    // what the shift of those columns left of it, rounding of the data
+    // rather than a scale: many such sides would set the common factor.
+    std::vector<char> col_fixed(nc, 1), row_live(nr, 0);
+    for (int b = 0; b < k; ++b)
+        for (int j = varOffset[b]; j < varOffset[b + 1]; ++j)
+            if (!is_fixed_zero[j]) col_fixed[lay.col(b, j - varOffset[b])] = 0;
+    for (int g = 0; g < nr; ++g) row_live[g] = row_pinned[g];
+    lay.visit(
+        [&](int i, int j, double& a) {
+            if (a != 0.0 && !col_fixed[j]) row_live[i] = 1;
+        },
+        [](int, int, MatrixQuorvex&) {});
+    std::vector<char> live(numCons, 1);
+    for (int b = 0; b < k; ++b)
+        for (int i = consOffset[b]; i < consOffset[b + 1]; ++i)
+            live[i] = row_live[lay.n_row(b, i - consOffset[b])];
+    for (int i = 0; i < numLinkCons; ++i)
+        live[numBlockCons + i] = row_live[lay.l_row(i)] || !is_fixed_zero[numBlockVars + i];
+
     // common factor: the sides to a unit scale (their median; the bounds
     // when every side is 0), which huge bounds that stand for none, or a
     // few large sides, do not move
     std::vector<double> mags;
     mags.reserve(numCons + numVars);
-    for (int i = 0; i < numCons; ++i) mags.push_back(std::fabs(rhs[i]) * row_scale[i]);
+    for (int i = 0; i < numCons; ++i)
+        if (live[i]) mags.push_back(std::fabs(rhs[i]) * row_scale[i]);
     double beta = quorvex_median_magnitude(mags);
     if (mags.empty()) {
         mags.clear();
@@ -211,6 +233,7 @@ void Quorvex::min_scale_data() {
     // data as given; β cancels in every matrix value)
     u_scaled.assign(numVars, 0);
     row_activity.assign(numCons, 0.0);
+    col_activity.assign(numVars, 0.0);
     if (typeobj == NONLINEAR) scale_work.assign(numVars, 0.0);
     lay.visit([&](int i, int j, double& a) { a *= rs[i] * cs[j]; },
               [](int, int, MatrixQuorvex&) {});
@@ -333,4 +356,59 @@ void Quorvex::min_row_activity(double* act) {
         if (L != nullptr && numLinkCons > 0) add(L[sameL ? 0 : b], b, act + numBlockCons);
     }
     for (int i = 0; i < numLinkCons; ++i) act[numBlockCons + i] += std::fabs(x[numBlockVars + i]);
+}
+
+void Quorvex::min_col_activity(double* act) {
+    std::fill(act, act + numVars, 0.0);
+    // adds |M_ij y_i| of matrix M (block b's columns, rows from first)
+    auto add = [&](MatrixQuorvex& M, int b, const double* rows) {
+        double* cols = act + varOffset[b];
+        const int width = varOffset[b + 1] - varOffset[b];
+        if (for_entries(M, [&](int i, int j, double& a) {
+                if (j < width) cols[j] += std::fabs(a * rows[i]);
+            }))
+            return;
+        if (M.type == IDENTITY || (M.type == DIAGONAL && M.diag1 != nullptr)) {
+            for (int i = 0; i < M.m && i < width; ++i)
+                cols[i] += std::fabs((M.type == DIAGONAL ? M.diag1[i] : 1.0) * rows[i]);
+            return;
+        }
+        std::fill(cols, cols + width, HUGE_VAL);
+    };
+    for (int b = 0; b < numBlocks; ++b) {
+        add(N[sameN ? 0 : b], b, y + consOffset[b]);
+        if (L != nullptr && numLinkCons > 0) add(L[sameL ? 0 : b], b, y + numBlockCons);
+    }
+    for (int i = 0; i < numLinkCons; ++i) act[numBlockVars + i] += std::fabs(y[numBlockCons + i]);
+}
+
+void Quorvex::min_mark_fixed_in_deficient_blocks() {
+    fixed_weighed.assign(numVars, 0);
+    if (num_fixed_zero == 0) return;
+    std::vector<char> live, row_live, in_dead_row;
+    for (int b = 0; b < numBlocks; ++b) {
+        MatrixQuorvex& M = N[sameN ? 0 : b];
+        const int c0 = varOffset[b], width = varOffset[b + 1] - c0;
+        const int rows = consOffset[b + 1] - consOffset[b];
+        live.assign(width, 0);
+        row_live.assign(rows, 0);
+        in_dead_row.assign(width, 0);
+        // columns that are not fixed with an entry, and the rows they enter
+        const bool ok = for_entries(M, [&](int i, int j, double& a) {
+            if (i < rows && j < width && a != 0.0 && !is_fixed_zero[c0 + j])
+                live[j] = row_live[i] = 1;
+        });
+        if (!ok) continue;
+        int cols = 0, live_rows = 0;
+        for (int j = 0; j < width; ++j) cols += live[j];
+        for (int i = 0; i < rows; ++i) live_rows += row_live[i];
+        if (cols >= live_rows) continue;
+        // a row on fixed columns alone keeps its exact zero pivot: the
+        // fixed columns in such a row are left out
+        for_entries(M, [&](int i, int j, double& a) {
+            if (i < rows && j < width && a != 0.0 && !row_live[i]) in_dead_row[j] = 1;
+        });
+        for (int j = 0; j < width; ++j)
+            if (is_fixed_zero[c0 + j] && !in_dead_row[j]) fixed_weighed[c0 + j] = 1;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,92 @@ struct General {
         p.create_problem(type, c, q, f, data, l, u, lhs, rhs, 1, false, N, false, nullptr);
     }
 };
+
+// Generated problems from files, at the optimum of the peers (their
+// digits as printed):
+// - an LP of 20 blocks (4 rows, 10 columns each) with 40 free columns,
+//   columns scaled by 1e-2 to 1e2 and costs by about 1e3, so that the norm
+//   of c (5e4) is far above the costs of many columns. Held against that
+//   norm alone, the dual residual of a free column (4e-3) passed and the
+//   solve stopped 2.6 (2.8e-6 relative) above the optimum. Clp's dual
+//   simplex and barrier agree to every digit, GLPK to 10.
+// - a QP of 4 blocks (6 rows, 14 columns) and 2 linking rows whose free
+//   columns have curvatures of 1e-16 on the scale of the objective (1e14):
+//   their scalings 1 / q_j of 1e16 swamped the other columns of their
+//   rows, the factor lost those rows, and the solve ran to the iteration
+//   limit with rows off by 1e-2. Ipopt and Clp's barrier agree to 15
+//   digits.
+// - a QP of 5 blocks whose five equality rows lie on six columns of which
+//   three are fixed: without the fixed columns the rows depend on each
+//   other and A Θ Aᵀ is singular; the pivots that rounding left tiny and
+//   positive sent y off (to 1e20) and the solve ran to the iteration
+//   limit with the dual residual growing. Ipopt and Clp's barrier agree
+//   to 12 digits.
+TEST(Robustness, GeneratedProblemsFromFilesReachThePeerOptimum) {
+    struct Case {
+        const char* file;
+        double optimum;
+    };
+    const Case cases[] = {{"scaled_lp_free_columns.mps", -956802.4705734615},
+                          {"scaled_qp_free_columns.mps", 153161228343173.7},
+                          {"fixed_columns_dependent_rows.mps", 427.5122050697}};
+    std::string dir = __FILE__;
+    dir = dir.substr(0, dir.find_last_of('/'));
+    dir = dir.substr(0, dir.find_last_of('/')) + "/data/";
+    for (const Case& cs : cases)
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(cs.file);
+            SCOPED_TRACE(method);
+            Quorvex p;
+            p.read_mps((dir + cs.file).c_str());
+            p.type_comp_dy = method;
+            ASSERT_EQ(solve_quietly(p), 0);
+            ASSERT_NE(p.stdForm, nullptr);
+            const double tol = 1e-6 * std::fabs(cs.optimum);
+            EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, cs.optimum, tol);
+            EXPECT_NEAR(p.dual_obj + p.stdForm->objConstant, cs.optimum, tol);
+        }
+}
+
+// Rows on fixed columns alone: with x_j fixed at 0.1 + j / 7 and sides
+// a x of 14 significant digits, as a file gives them, the shift of the
+// fixed columns leaves each side a rounding residue of the data. Eight such
+// rows and two rows x_8 + x_9 = 3, x_10 - x_11 = 1 (costs 1, 2, 1, 1,
+// bounds [0, 5]): optimum x = (3, 0, 1, 0) on them, cost 4 plus the fixed
+// columns' cost 0. The residues must not set the scale of the rows.
+TEST(Robustness, RowsOnFixedColumnsAloneDoNotSetTheScale) {
+    const int m = 10, n = 12;
+    std::vector<double> dense(m * n, 0.0);
+    std::vector<double> fixed(8);
+    for (int i = 0; i < 8; ++i) {
+        fixed[i] = 0.1 + i / 7.0;
+        dense[i * n + i] = 0.3 + i / 3.0;
+    }
+    dense[8 * n + 8] = dense[8 * n + 9] = 1.0;
+    dense[9 * n + 10] = 1.0, dense[9 * n + 11] = -1.0;
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        General g(Quorvex::LINEAR, m, n, dense);
+        for (int i = 0; i < 8; ++i) {
+            g.c[i] = 0.0, g.l[i] = g.u[i] = fixed[i];
+            char side[32];
+            std::snprintf(side, sizeof side, "%.14g", dense[i * n + i] * fixed[i]);
+            g.lhs[i] = g.rhs[i] = std::strtod(side, nullptr);
+        }
+        const double cost[4] = {1, 2, 1, 1};
+        for (int j = 8; j < 12; ++j) g.c[j] = cost[j - 8], g.l[j] = 0.0, g.u[j] = 5.0;
+        g.lhs[8] = g.rhs[8] = 3.0;
+        g.lhs[9] = g.rhs[9] = 1.0;
+        g.p.type_comp_dy = method;
+        std::string log;
+        ASSERT_EQ(solve_quietly(g.p, &log), 0) << log;
+        const double* x = g.p.stdForm->xOrig;
+        EXPECT_NEAR(g.p.primal_obj + g.p.stdForm->objConstant, 4.0, 1e-6 * 5.0);
+        EXPECT_NEAR(x[8], 3.0, 1e-6 * 4.0);
+        EXPECT_NEAR(x[10] - x[11], 1.0, 1e-6 * 2.0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(x[i], fixed[i]) << i;
+    }
+}
 
 // An empty box of rows (x0 + x1 = 1 with both in [0, 0.4]) and two rows
 // that contradict each other: the iterate diverges and the solve says so,
