@@ -9,6 +9,7 @@
 // k, each rounded on its own and subtracted at once (no fused multiply-add),
 // so the result does not depend on the grouping. Nothing changes when m,
 // n or q is below 1. The source and target values must not overlap.
+#include "SimdClones.h"
 #include "supernodal/supernodal.h"
 
 namespace supernodal {
@@ -72,7 +73,7 @@ inline void pair_sweep(int m, int j, const double* const* src,
 
 }  // namespace
 
-void mmpy4(const int& m_, const int& n_, const int& q_, const int* xpnt,
+QUORVEX_WIDE_SIMD void mmpy4(const int& m_, const int& n_, const int& q_, const int* xpnt,
            const double* x, double* y, const int& ldy_)
 {
     const int m = m_;

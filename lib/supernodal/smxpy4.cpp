@@ -6,6 +6,7 @@
 // groups of four; every target value receives its products in ascending
 // order of k, each rounded on its own and subtracted at once. Nothing
 // changes when m or n is below 1. y must not overlap the source values.
+#include "SimdClones.h"
 #include "supernodal/supernodal.h"
 
 namespace supernodal {
@@ -35,7 +36,7 @@ inline void col_sweep(int m, const double* const* src, double* __restrict y)
 
 }  // namespace
 
-void smxpy4(const int& m_, const int& n_, double* y, const int* apnt,
+QUORVEX_WIDE_SIMD void smxpy4(const int& m_, const int& n_, double* y, const int* apnt,
             const double* a)
 {
     const int m = m_;
