@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -445,12 +446,29 @@ Run solve(const std::string& file, const Model& M, const Options& o) {
     FILE* f = fdopen(logfd, "r");
     std::rewind(f);
     char buf[1024];
+    int last_it = -1;
+    std::vector<std::pair<std::string, int>> kinds;  // iterations by the dy column
     while (std::fgets(buf, sizeof buf, f)) {
-        const std::string line = buf;
+        std::string line = buf;
         if (o.log) std::fputs(buf, stderr);
-        if (line.find("subnonz") != std::string::npos || line.find("switching") != std::string::npos ||
-            line.find("PCG iterations") != std::string::npos)
-            r.notes.push_back(line.substr(0, line.find_last_not_of("\n") + 1));
+        line = line.substr(0, line.find_last_not_of("\n") + 1);
+        if (line.find("subnonz") != std::string::npos) r.notes.push_back(line);
+        if (line.find("switching") != std::string::npos || line.find("PCG iterations") != std::string::npos)
+            r.notes.push_back(line + "   [after iteration " + std::to_string(last_it) + "]");
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            std::istringstream ss(line);
+            std::string word, kind;
+            ss >> last_it;
+            while (ss >> word) kind = word;
+            if (kind.empty() || std::isdigit(static_cast<unsigned char>(kind[0]))) continue;
+            if (kinds.empty() || kinds.back().first != kind) kinds.push_back({kind, 0});
+            ++kinds.back().second;
+        }
+    }
+    if (!kinds.empty()) {
+        std::string t = "iterations by direction:";
+        for (const auto& k : kinds) t += " " + k.first + " " + std::to_string(k.second);
+        r.notes.push_back(t);
     }
     std::fclose(f);
     std::remove(tmpl);
