@@ -79,11 +79,11 @@ struct Options {
     bool keep = false, log = false;
 };
 
-// One commodity's network: arcs and their data, node supplies.
+// One commodity's network: arcs and their data, its number of patients.
 struct Commodity {
     std::vector<int> src, dst;
     std::vector<double> cost, ub;  // ub: infinity for none
-    std::vector<double> flow;      // the first flow
+    std::vector<double> flow;      // the greedy flow being routed
     double patients = 0.0;
 };
 
@@ -122,8 +122,9 @@ double room(const Commodity& c, int b, int a, const Joint* J) {
 
 // Adds the patients of node `from` to the flow of commodity b along cheapest
 // paths of free capacity to T (the joint capacities of J too, when given).
-// Node numbers increase along every arc, T being last, so one sweep over the
-// arcs ordered by tail settles the distances.
+// Node numbers increase along every arc out of a location, T being last (S
+// is never reached), so one sweep over the arcs ordered by tail settles the
+// distances.
 void route(Commodity& c, int b, const std::vector<int>& order, int nodes, int from, double amount,
            Joint* J) {
     const double inf = std::numeric_limits<double>::infinity();
