@@ -31,13 +31,17 @@ struct ClpResult {
     double obj = 0.0;
     double secs = 0.0;    // Clp's solve time, reading excluded
     double wall = 0.0;    // the whole run, reading included
+    bool timed_out = false;  // stopped at the time limit
 };
 
-// clp_obj prints "CLP method=... status=S ... obj=V ... solve_s=T".
-inline ClpResult run_clp(const std::string& clp, const std::string& file, const char* method) {
+// clp_obj prints "CLP method=... status=S ... obj=V ... solve_s=T". A
+// positive timeout_s stops the run after that many seconds (timeout(1)).
+inline ClpResult run_clp(const std::string& clp, const std::string& file, const char* method,
+                         double timeout_s = 0.0) {
     ClpResult r;
     if (clp.empty()) return r;
-    const std::string cmd = "'" + clp + "' '" + file + "' " + method + " 2>&1";
+    std::string cmd = "'" + clp + "' '" + file + "' " + method + " 2>&1";
+    if (timeout_s > 0.0) cmd = "timeout " + std::to_string(timeout_s) + " " + cmd;
     const auto t0 = std::chrono::steady_clock::now();
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return r;
@@ -51,6 +55,8 @@ inline ClpResult run_clp(const std::string& clp, const std::string& file, const 
         r.obj = std::atof(text.c_str() + at + 4);
         r.secs = st != std::string::npos ? std::atof(text.c_str() + st + 8) : r.wall;
         r.ok = true;
+    } else if (timeout_s > 0.0 && r.wall >= timeout_s) {
+        r.timed_out = true;
     }
     return r;
 }
