@@ -1101,8 +1101,9 @@ void start_with_dense_schur_when_cheap(Quorvex& p) {
             p.typeobj == Quorvex::NONLINEAR ? Quorvex::NEWTON : Quorvex::SECOND_ORDER;
 }
 
-// The start rule, applied once, before the first solve of the first
-// direction; true if it moved the solve away from the conjugate gradient.
+// The start rule, applied at the top of the first direction (before its
+// first solve); true if it moved the solve away from the conjugate
+// gradient. Once it has moved, later calls do nothing.
 bool choose_start_method(Quorvex& p) {
     if (p.IPit != 0 ||
         (p.current_comp_dy != Quorvex::CHOL_PWRS_PCG && p.current_comp_dy != Quorvex::CHOL_THETA0_PCG))
@@ -1179,7 +1180,6 @@ void Quorvex::min_form_rhsdy() {
 }
 
 void Quorvex::min_solve_normal_equations(bool reuse) {
-    if (!reuse) choose_start_method(*this);
     switch (current_comp_dy) {
         case FULL_CHOL:
             if (dense_schur_applies(*this) && dense_schur_dy(*this, dy, rhsdy, reuse)) break;
@@ -1307,6 +1307,7 @@ void Quorvex::min_Newton_direction() {
 }
 
 void Quorvex::min_second_order_predictor_corrector_direction() {
+    choose_start_method(*this);
     const int n = numVars;
     // 1. predictor right-hand side
     for (int j = 0; j < n; ++j) r[j] = Theta[j] * (rc[j] - w[j] + z[j]);

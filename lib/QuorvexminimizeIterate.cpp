@@ -132,11 +132,11 @@ void Quorvex::min_KKT_residuals() {
     // the largest value counts, so no row hides in the norm of many,
     // whatever its scale or the size of its side.
     double rowmax = 0.0;
-    if (data_scaled && static_cast<int>(row_activity.size()) == m)
-        min_row_activity(row_activity.data());
+    const bool by_activity = data_scaled && static_cast<int>(row_activity.size()) == m;
+    if (by_activity) min_row_activity(row_activity.data());
     for (int i = 0; i < m; ++i) {
         double v = std::fabs(rb[i]) / (1.0 + std::fabs(rhs[i]));
-        if (data_scaled && static_cast<int>(row_activity.size()) == m) {
+        if (by_activity) {
             const double rs = row_scale[i];
             const double side = std::max(std::fabs(rhs[i]), row_activity[i]) / rs;
             v = std::max(v, std::fabs(rb[i] / rs) / (1.0 + side));
@@ -371,15 +371,17 @@ void Quorvex::min_compute_Theta() {
     // scaling at the start, which holds those pivots above rounding.
     // (on scaled data: the data as given keeps the iteration as specified)
     const bool weigh = data_scaled && static_cast<int>(fixed_weighed.size()) == n;
-    double largest = 0.0;
-    if (weigh)
-        for (int j = 0; j < n; ++j)
-            if (!is_fixed_zero[j] && !is_free[j] && std::isfinite(Theta[j]))
-                largest = std::max(largest, Theta[j]);
     // the weight is taken at the first iteration and kept: later the
     // largest scaling grows as 1 / mu, and a weight that followed it would
     // take a part of the rows' diagonals that the direction drops
-    if (IPit == 0 || !(fixed_weight > 0.0)) fixed_weight = FIXED_COLUMN_THETA * largest;
+    if (IPit == 0 || !(fixed_weight > 0.0)) {
+        double largest = 0.0;
+        if (weigh)
+            for (int j = 0; j < n; ++j)
+                if (!is_fixed_zero[j] && !is_free[j] && std::isfinite(Theta[j]))
+                    largest = std::max(largest, Theta[j]);
+        fixed_weight = FIXED_COLUMN_THETA * largest;
+    }
     for (int i = 0; i < num_fixed_zero; ++i) {
         const int j = fixed_zero_list[i];
         Theta[j] = (weigh && fixed_weighed[j]) ? fixed_weight : 0.0;
