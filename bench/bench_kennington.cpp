@@ -80,21 +80,9 @@ Run solve(const std::string& file, int threads, bool full, const Options& o) {
     p.threads = threads;
     if (full) p.type_comp_dy = Quorvex::FULL_CHOL;
     omp_set_num_threads(omp_get_num_procs());
-    std::fflush(stdout);
-    std::cout.flush();
-    const int saved = dup(1), null = open(o.log ? "/dev/stderr" : "/dev/null", O_WRONLY);
-    dup2(null, 1);
-    try {
-        r.status = p.minimize();
-        r.done = true;
-    } catch (const std::exception& e) {
-        std::cerr << file << ": " << e.what() << std::endl;
-    }
-    std::fflush(stdout);
-    std::cout.flush();
-    dup2(saved, 1);
+    const int null = open(o.log ? "/dev/stderr" : "/dev/null", O_WRONLY);
+    r.done = bench::minimize_logging_to(p, null, file, r.status);
     close(null);
-    close(saved);
     r.it = p.IPit;
     r.obj = p.primal_obj;
     r.secs = p.wall_time;

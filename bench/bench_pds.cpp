@@ -430,20 +430,11 @@ Run solve(const std::string& file, const Model& M, const Options& o) {
     omp_set_num_threads(omp_get_num_procs());
     char tmpl[] = "/tmp/bench_pds_logXXXXXX";
     const int logfd = mkstemp(tmpl);
-    std::fflush(stdout);
-    std::cout.flush();
-    const int saved = dup(1);
-    dup2(logfd, 1);
-    try {
-        r.status = p.minimize();
-        r.done = true;
-    } catch (const std::exception& e) {
-        std::cerr << file << ": " << e.what() << std::endl;
+    if (logfd < 0) {
+        std::perror("bench_pds: log file");
+        return r;
     }
-    std::fflush(stdout);
-    std::cout.flush();
-    dup2(saved, 1);
-    close(saved);
+    r.done = bench::minimize_logging_to(p, logfd, file, r.status);
     FILE* f = fdopen(logfd, "r");
     std::rewind(f);
     char buf[1024];

@@ -1,5 +1,6 @@
-// Shared by the benchmarks: finding a program on PATH and running the Clp
-// peer driver (bench/peers/clp_obj) on an MPS file.
+// Shared by the benchmarks: finding a program on PATH, running the Clp
+// peer driver (bench/peers/clp_obj) on an MPS file, and running the solver
+// with its log sent elsewhere.
 #ifndef QUORVEX_BENCH_PEER_RUNS_H
 #define QUORVEX_BENCH_PEER_RUNS_H
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -59,6 +62,29 @@ inline ClpResult run_clp(const std::string& clp, const std::string& file, const 
         r.timed_out = true;
     }
     return r;
+}
+
+// p.minimize() with standard output (the solver's log) sent to fd, then
+// restored; false if it threw (the message goes to standard error after
+// `what`), else the status in `status`.
+template <class Problem>
+bool minimize_logging_to(Problem& p, int fd, const std::string& what, int& status) {
+    std::fflush(stdout);
+    std::cout.flush();
+    const int saved = dup(1);
+    dup2(fd, 1);
+    bool done = false;
+    try {
+        status = p.minimize();
+        done = true;
+    } catch (const std::exception& e) {
+        std::cerr << what << ": " << e.what() << std::endl;
+    }
+    std::fflush(stdout);
+    std::cout.flush();
+    dup2(saved, 1);
+    close(saved);
+    return done;
 }
 
 }  // namespace bench
