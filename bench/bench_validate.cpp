@@ -9,17 +9,19 @@
 // and rows by xOrig, and a verdict.
 //
 //   bench_validate [--n N] [--seed S] [--first I] [--clp PATH] [--ipopt PATH]
-//                  [--std] [--keep] [--dir DIR] [--maxk K] [--only lp|qp]
+//                  [--std] [--keep] [--dir DIR] [--maxk K] [--only lp|qp] [--big]
 //   bench_validate --seed S --solve-id I [--method M] [--split] [--no-scale]
-//                  [--no-fit]
+//                  [--no-fit] [--no-deact]
 //
 // --clp names the Clp driver (run with "dual" and "barrier"), --ipopt the
 // Ipopt driver (run on QPs); without them the peer column stays empty.
 // --peer-seconds limits each peer run (default 60).
+// --big draws larger blocks (up to 12 rows, 28 columns) and 1 to 500 linking
+// rows (with --maxk 3000 for up to 3,000 blocks).
 // --std also writes the standard-form file and has the peers solve it.
 // --solve-id solves one generated instance in memory with the solver's log
 // (method M as type_comp_dy, the data as given with --no-scale, the simple
-// start with --no-fit).
+// start with --no-fit, every linking row kept active with --no-deact).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,7 +68,7 @@ double pow10(std::mt19937_64& g, double lo, double hi) {
     return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
 }
 
-Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
+Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big) {
     auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
     auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
     Instance t;
@@ -81,14 +83,24 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
     t.k = sz < 4 ? I(1, std::min(4, kmax))
           : sz < 8 ? I(std::min(5, kmax), std::min(40, kmax))
                    : I(std::min(41, kmax), kmax);
-    t.m = I(1, 6);
-    t.n = t.m + I(1, 8);
+    t.m = big ? I(1, 12) : I(1, 6);
+    t.n = t.m + (big ? I(1, 16) : I(1, 8));
     t.sameN = I(0, 2) == 0;
     t.sameL = I(0, 2) == 0;
     t.badscale = I(0, 1) == 1;
     t.lkind = static_cast<LinkKind>(I(0, L_KINDS - 1));
     if ((t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) && t.n > 8) t.lkind = L_IJA;
-    t.links = I(0, 3) == 0 ? 0 : I(1, 6);
+    if (big) {
+        // 1 to 500 linking rows, log-uniform, so that the conjugate
+        // gradient, the dense Schur complement and its panel formation all
+        // take turns; the dense copy of per-block linking matrices is kept
+        // under about 6e6 entries by fewer blocks.
+        t.links = I(0, 3) == 0 ? I(1, 10) : static_cast<int>(std::lround(pow10(g, 1, std::log10(500.0))));
+        if (!t.sameL && static_cast<double>(t.k) * t.links * t.n > 6e6)
+            t.k = std::max(2, static_cast<int>(6e6 / (static_cast<double>(t.links) * t.n)));
+    } else {
+        t.links = I(0, 3) == 0 ? 0 : I(1, 6);
+    }
     if (t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) t.links = t.n;
     if (t.links == 0) t.lkind = L_IJA;
     if (t.lkind == L_IDENTITY) t.sameL = true;
@@ -121,6 +133,8 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
         for (int i = 0; i < m; ++i)
             for (int j = 0; j < n; ++j) B[i * n + j] *= rs[i] * cs[j];
     }
+    // Each block column lies in about 3 linking rows of many (half of few).
+    const double ldens = big ? std::min(0.5, 3.0 / std::max(1, nl) + 0.01) : 0.5;
     t.L.assign(nL, std::vector<double>(nl * n, 0.0));
     for (auto& B : t.L) {
         for (int i = 0; i < nl; ++i)
@@ -128,7 +142,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only) {
                 if (t.lkind == L_IDENTITY || t.lkind == L_DIAGONAL) {
                     if (i == j) B[i * n + j] = t.lkind == L_IDENTITY ? 1.0 : entry(1.0) * ls[i];
                 } else {
-                    B[i * n + j] = entry(0.5) * ls[i] * cs[j];
+                    B[i * n + j] = entry(ldens) * ls[i] * cs[j];
                 }
             }
     }
@@ -372,19 +386,24 @@ void build(const Instance& t, Built& s, int nform) {
 
 // Largest violation of the original bounds and rows at x, each relative to
 // 1 + |bound or side|.
-double violation(const Instance& t, const double* x) {
+// where (if given) receives the worst one: a column j as j, a row i as
+// -1 - i (block rows first, then linking rows).
+double violation(const Instance& t, const double* x, int* where = nullptr) {
     const int k = t.k, m = t.m, n = t.n, nl = t.links, nb = k * n, mb = k * m;
     double worst = 0.0;
+    int at = 0, cur = 0;
     auto chk = [&](double v, double lo, double hi) {
-        if (lo != -INF) worst = std::max(worst, (lo - v) / (1 + std::fabs(lo)));
-        if (hi != INF) worst = std::max(worst, (v - hi) / (1 + std::fabs(hi)));
+        const double a = lo != -INF ? (lo - v) / (1 + std::fabs(lo)) : 0.0;
+        const double b = hi != INF ? (v - hi) / (1 + std::fabs(hi)) : 0.0;
+        if (std::max(a, b) > worst) worst = std::max(a, b), at = cur;
     };
-    for (int j = 0; j < nb + nl; ++j) chk(x[j], t.l[j], t.u[j]);
+    for (int j = 0; j < nb + nl; ++j) cur = j, chk(x[j], t.l[j], t.u[j]);
     for (int b = 0; b < k; ++b) {
         const auto& B = t.N[t.sameN ? 0 : b];
         for (int i = 0; i < m; ++i) {
             double v = 0.0;
             for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
+            cur = -1 - (b * m + i);
             chk(v, t.lhs[b * m + i], t.rhs[b * m + i]);
         }
     }
@@ -394,8 +413,10 @@ double violation(const Instance& t, const double* x) {
             const auto& B = t.L[t.sameL ? 0 : b];
             for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
         }
+        cur = -1 - (mb + i);
         chk(v, t.lhs[mb + i], t.rhs[mb + i]);
     }
+    if (where) *where = at;
     return worst;
 }
 
@@ -508,7 +529,7 @@ int main(int argc, char** argv) {
     int count = 20, first = 0, maxk = 300, only = 0;
     unsigned long seed = 1;
     bool split = false, std_file = false, keep = false, verbose = false;
-    bool no_scale = false, no_fit = false;
+    bool no_scale = false, no_fit = false, big = false, no_deact = false;
     std::string clp, ipopt, dir, solve_file;
     int solve_method = 0, solve_id = -1;
     for (int a = 1; a < argc; ++a) {
@@ -531,8 +552,10 @@ int main(int argc, char** argv) {
         else if (o == "--split") split = true;
         else if (o == "--no-scale") no_scale = true;
         else if (o == "--no-fit") no_fit = true;
+        else if (o == "--no-deact") no_deact = true;
         else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
         else if (o == "--keep") keep = true;
+        else if (o == "--big") big = true;
         else if (o == "--verbose") verbose = true;
         else if (o == "--only") { std::string v = next(); only = v == "lp" ? 1 : v == "qp" ? 2 : 0; }
         else { std::fprintf(stderr, "unknown option %s\n", o.c_str()); return 255; }
@@ -540,7 +563,7 @@ int main(int argc, char** argv) {
     if (solve_id >= 0) {
         // One generated instance, in memory, with the solver's log.
         std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(solve_id));
-        Instance t = draw(solve_id, gen, maxk, only);
+        Instance t = draw(solve_id, gen, maxk, only, big);
         if (std::getenv("ROUND14")) {
             auto r14 = [](std::vector<double>& v) {
                 char b[64];
@@ -559,10 +582,13 @@ int main(int argc, char** argv) {
         if (split) s.p.freevars = Quorvex::SPLIT;
         if (no_scale) s.p.scale_data = false;
         if (no_fit) s.p.fit_start = false;
+        if (no_deact) s.p.deactivateLnk = false;
         const int st = s.p.minimize();
         const double oc = s.p.stdForm ? s.p.stdForm->objConstant : 0.0;
-        std::printf("status %d objective %.12g viol %.3g\n", st, s.p.primal_obj + oc,
-                    s.p.stdForm ? violation(t, s.p.stdForm->xOrig) : -1.0);
+        int at = 0;
+        const double viol = s.p.stdForm ? violation(t, s.p.stdForm->xOrig, &at) : -1.0;
+        std::printf("status %d objective %.12g viol %.3g at %s %d\n", st, s.p.primal_obj + oc,
+                    viol, at < 0 ? "row" : "column", at < 0 ? -1 - at : at);
         std::printf("dual %.12g gap %.3g p_infeas %.3g d_infeas %.3g iterations %d\n",
                     s.p.dual_obj + oc, s.p.gap, s.p.p_infeas, s.p.d_infeas, s.p.IPit);
         return 0;
@@ -589,7 +615,7 @@ int main(int argc, char** argv) {
     int nok = 0, nbad = 0, nunk = 0;
     for (int id = 0; id < first + count; ++id) {
         std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(id));
-        const Instance t = draw(id, gen, maxk, only);
+        const Instance t = draw(id, gen, maxk, only, big);
         if (id < first) continue;
         // The writers add the extension to the name they are given.
         const std::string base = dir + "/v" + std::to_string(seed) + "_" + std::to_string(id);

@@ -222,6 +222,12 @@ public:
     int gap_growth_its = 0;
     // best infeasibility (larger of primal and dual) and gap of this solve
     double best_infeas = 0.0, best_gap = 0.0;
+    // restart on a stall (scaled data): whether this solve may end early to
+    // restart with the other method, the best measure of the stopping test
+    // that halved its predecessor and the iteration that reached it
+    bool restart_allowed = false;
+    double stall_ref = 0.0;
+    int stall_ref_it = 0;
     // gap, primal infeasibility and mu after the last steps, newest first
     static constexpr int PROGRESS_HISTORY = 4;
     int num_history = 0;
@@ -391,6 +397,13 @@ public:
     // so for 5 iterations in a row, or an entry grown by 1e30).
     int minimize();
     enum MINIMIZE_STATUS : int { STATUS_NOT_FINITE = -4, STATUS_DIVERGED = -5 };
+    // One solve from the starting point (minimize runs one, or two when the
+    // first stalls on scaled data); STATUS_STALLED is internal: such a solve
+    // ended early to restart.
+    static constexpr int STATUS_STALLED = -100;
+    int min_solve_once();
+    double min_stop_measure() const;
+    bool min_no_progress();
     // Scaling of the data (QuorvexminimizeScaling.cpp): min_scale_data
     // scales it after min_preprocess (with the free-variable floors);
     // min_unscale_data restores it and maps the iterate and the objectives

@@ -53,6 +53,15 @@ constexpr double NORM_GROWTH = 1e30;
 // diverging on scaled data.
 constexpr int GAP_GROWTH_ITERATIONS = 5;
 
+// No progress (scaled data): the stopping measure has not fallen below
+// STALL_GAIN times its reference in STALL_ITERATIONS iterations.
+constexpr int STALL_ITERATIONS = 30;
+constexpr double STALL_GAIN = 0.5;
+// Entries of the whole factor, counted as if the linking rows filled it
+// (their rows dense over all rows), up to which a stalled solve restarts
+// with full Cholesky (400 MB).
+constexpr double WHOLE_FACTOR_RESTART_ENTRIES = 5e7;
+
 // Largest entry of the iterate (x, y, z, w); NaN stays NaN.
 double iterate_norm(const Quorvex& p) {
     double v = 0.0;
@@ -163,6 +172,81 @@ void Quorvex::min_reset_progress() {
     gap_growth_its = 0;
     num_history = 0;
     min_record_progress();
+    stall_ref = min_stop_measure();
+    stall_ref_it = IPit;
+}
+
+// The measures of the stopping test over their targets, the largest one:
+// at or below 1 the point is optimal.
+double Quorvex::min_stop_measure() const {
+    auto over = [](double v, double target) { return v / std::max(target, 1e-300); };
+    double m = std::max({over(gap, optim_gap), over(p_infeas, optim_pfeas),
+                         over(d_infeas, optim_dfeas)});
+    if (data_scaled)
+        m = std::max({m, over(p_infeas_max, optim_pfeas), over(d_infeas_max, optim_dfeas),
+                      over(gap_terms, optim_gap)});
+    return std::isnan(m) ? HUGE_VAL : m;
+}
+
+// No progress: the measure of the stopping test has not halved in
+// STALL_ITERATIONS iterations. A converging solve halves it every few
+// iterations, also a slow one (mu halves every 3 to 8 iterations on the
+// largest multicommodity models); a stalled one keeps it (a row whose
+// pivot the factor lost, a free variable drifting along a face of optima).
+// Only where minimize has a method left to restart with: the conjugate
+// gradient from full Cholesky, and full Cholesky from the conjugate
+// gradient when its whole factor stays small even where the linking rows
+// fill it (WHOLE_FACTOR_RESTART_ENTRIES).
+bool Quorvex::min_no_progress() {
+    const double m = min_stop_measure();
+    if (m < STALL_GAIN * stall_ref) {
+        stall_ref = m;
+        stall_ref_it = IPit;
+        return false;
+    }
+    if (IPit - stall_ref_it < STALL_ITERATIONS) return false;
+    if (type_comp_dy == FULL_CHOL) return true;
+    double entries = static_cast<double>(numLinkCons) * (numLinkCons + numBlockCons);
+    const int nmat = sameN ? 1 : numBlocks;
+    for (int b = 0; b < nmat; ++b)
+        entries += static_cast<double>(N[b].chol.nnz_L) * (sameN ? numBlocks : 1);
+    return entries <= WHOLE_FACTOR_RESTART_ENTRIES;
+}
+
+// minimize: one solve, and on scaled data a second one from the starting
+// point with the other method when the first makes no progress (see
+// min_no_progress): full Cholesky after the conjugate gradient and the
+// dense Schur complement, whose block elimination loses the pivots of
+// rows that a column of huge scaling ties to the blocks; the conjugate
+// gradient after full Cholesky. The second solve has the iterations the
+// first left; IPit, CGit_total and wall_time count both.
+int Quorvex::minimize() {
+    struct Restore {
+        Quorvex& p;
+        TYPE_COMP_DY method;
+        int limit;
+        ~Restore() {
+            p.type_comp_dy = method;
+            p.maxiter = limit;
+            p.restart_allowed = false;
+        }
+    } restore{*this, type_comp_dy, maxiter};
+    restart_allowed = type_comp_dy != HYBRID_PCG;
+    int status = min_solve_once();
+    if (status != STATUS_STALLED) return status;
+    const int its = IPit, cg = CGit_total;
+    const double seconds = wall_time;
+    const bool to_full = type_comp_dy != FULL_CHOL;
+    std::cout << "No progress in " << STALL_ITERATIONS << " iterations: restarting with "
+              << (to_full ? "full Cholesky" : "power series PCG + Cholesky") << std::endl;
+    type_comp_dy = to_full ? FULL_CHOL : CHOL_PWRS_PCG;
+    maxiter -= its;
+    restart_allowed = false;
+    status = min_solve_once();
+    IPit += its;
+    CGit_total += cg;
+    wall_time += seconds;
+    return status;
 }
 
 // Slacks, residuals, objectives and gap of the current point.
@@ -204,7 +288,7 @@ bool Quorvex::min_optimal_point() {
     return !min_recheck_inactivelnk(optim_pfeas * (1.0 + normb)) || min_optimal();
 }
 
-int Quorvex::minimize() {
+int Quorvex::min_solve_once() {
     min_check_input();
     // ---- setup ----
     IPit = 0;
@@ -322,7 +406,8 @@ int Quorvex::minimize() {
             std::cout << "Unbounded: the primal direction is a ray of descent" << std::endl;
             status = STATUS_DIVERGED;
             break;
-        }        min_update_newpoint();
+        }
+        min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on
         if (deactivateLnk && IPit > 1) min_update_inactivelnk();
@@ -346,6 +431,11 @@ int Quorvex::minimize() {
         // 18.
         if (min_optimal_point()) {
             status = 0;
+            break;
+        }
+        // no progress on scaled data: end early, minimize restarts
+        if (restart_allowed && data_scaled && min_no_progress()) {
+            status = STATUS_STALLED;
             break;
         }
     }

@@ -314,13 +314,18 @@ void Quorvex::min_preprocess() {
     }
 
     // 2. upper bounds at or near zero, raised to epsmach; those of exactly 0
-    //    mark fixed variables, which the iteration then holds at x = 0
+    //    mark fixed variables, which the iteration then holds at x = 0. The
+    //    raise stays in the data, so on a later call a bound the earlier
+    //    one raised from 0 (marked then, epsmach now) is fixed again: the
+    //    call starts afresh.
     release(fixed_zero_list);
-    release(is_fixed_zero);
+    bool* was_fixed = is_fixed_zero;
+    is_fixed_zero = nullptr;
+    std::unique_ptr<bool[]> release_was_fixed(was_fixed);
     is_fixed_zero = new bool[n];
     num_fixed_zero = 0;
     for (int j = 0; j < n; ++j) {
-        is_fixed_zero[j] = u[j] == 0.0;
+        is_fixed_zero[j] = u[j] == 0.0 || (was_fixed != nullptr && was_fixed[j] && u[j] == epsmach);
         if (is_fixed_zero[j]) ++num_fixed_zero;
     }
     fixed_zero_list = new int[num_fixed_zero];

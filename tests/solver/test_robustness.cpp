@@ -208,10 +208,13 @@ TEST(Robustness, LinkingRowWithSmallSideHoldsOnItsOwnSide) {
 // (cost -9.5), but moving row 2's side by 2e-10 frees x_5 in [0, 10]
 // (cost down to -10, x_5 = 0). The multipliers of that optimum, y =
 // (1, 1, -1) c_5 / 1e-10, are of order 1e9 and the iterate's drift along
-// that near null space of Aᵀ keeps the gap open: the solve ends at the
-// iteration limit, never with an exception or status 0 at a wrong cost,
-// and the point it hands back meets the rows, at a cost in [-10, -9.5].
-TEST(Robustness, NearlyDependentRowsEndHonestly) {
+// that near null space of Aᵀ keeps the gap open. The solve ends at the
+// iteration limit, or at status 0 at one of the two optima (the restart
+// after a stall may reach the second, as Ipopt does: row 2 then misses
+// its side by 2e-10), never with an exception or status 0 at another
+// cost, and the point it hands back meets the rows, at a cost in
+// [-10, -9.5].
+DenseProblem nearly_dependent_rows() {
     DenseProblem d;
     d.k = 1;
     d.m = 3;
@@ -225,6 +228,11 @@ TEST(Robustness, NearlyDependentRowsEndHonestly) {
     }
     d.c = {1, -2, 3, 0.5, -1, 0.25};
     d.u.assign(6, 10.0);
+    return d;
+}
+
+TEST(Robustness, NearlyDependentRowsEndHonestly) {
+    const DenseProblem d = nearly_dependent_rows();
     for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
         SCOPED_TRACE(method);
         Built bp;
@@ -232,21 +240,102 @@ TEST(Robustness, NearlyDependentRowsEndHonestly) {
         bp.p.type_comp_dy = method;
         int status = 0;
         EXPECT_NO_THROW(status = solve_quietly(bp.p));
-        if (status == 0)
-            EXPECT_NEAR(bp.p.primal_obj, -9.5, 1e-6 * 9.5);
-        else
+        // the row tolerance of the second optimum
+        double row_tol = 1e-6;
+        if (status == 0) {
+            const bool exact = std::fabs(bp.p.primal_obj + 9.5) <= 1e-6 * 9.5;
+            if (!exact) {
+                EXPECT_NEAR(bp.p.primal_obj, -10.0, 1e-6 * 10.0);
+                EXPECT_NEAR(bp.p.x[5], 0.0, 1e-6);
+                row_tol = 1e-9;
+            }
+        } else {
             EXPECT_EQ(status, -1);
+        }
         EXPECT_GE(bp.p.primal_obj, -10.0 - 1e-6);
         EXPECT_LE(bp.p.primal_obj, -9.5 + 1e-6);
         for (int i = 0; i < 3; ++i) {
             double ax = 0.0;
             for (int j = 0; j < 6; ++j) ax += d.Nd[0][i * 6 + j] * bp.p.x[j];
-            EXPECT_NEAR(ax, d.rhs[i], 1e-6 * (1.0 + std::fabs(d.rhs[i]))) << "row " << i;
+            EXPECT_NEAR(ax, d.rhs[i], row_tol * (1.0 + std::fabs(d.rhs[i]))) << "row " << i;
         }
         for (int j = 0; j < 6; ++j) {
             EXPECT_GE(bp.p.x[j], -1e-9) << j;
             EXPECT_LE(bp.p.x[j], 10.0 + 1e-9) << j;
         }
+    }
+}
+
+// A solve that makes no progress for 30 iterations on scaled data (the
+// gap of the rows above stays open) restarts from the starting point with
+// the other method, within the iterations left; the data as given keep the
+// specified iteration, which runs to the limit.
+TEST(Robustness, StalledSolveRestartsWithTheOtherMethod) {
+    const DenseProblem d = nearly_dependent_rows();
+    struct Case {
+        Quorvex::TYPE_COMP_DY method;
+        const char* restart;
+    };
+    const Case cases[] = {
+        {Quorvex::CHOL_PWRS_PCG, "No progress in 30 iterations: restarting with full Cholesky\n"},
+        {Quorvex::FULL_CHOL,
+         "No progress in 30 iterations: restarting with power series PCG + Cholesky\n"}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = cs.method;
+        std::string log;
+        const int status = solve_quietly(bp.p, &log);
+        EXPECT_NE(log.find(cs.restart), std::string::npos) << log;
+        EXPECT_GT(bp.p.IPit, 30);
+        EXPECT_LE(bp.p.IPit, bp.p.maxiter);
+        EXPECT_EQ(status == -1, bp.p.IPit == bp.p.maxiter);
+        // the chosen method and the limit are the caller's again
+        EXPECT_EQ(bp.p.type_comp_dy, cs.method);
+        EXPECT_EQ(bp.p.maxiter, 200);
+
+        Built as_given;
+        build(d, as_given);
+        as_given.p.type_comp_dy = cs.method;
+        as_given.p.scale_data = false;
+        EXPECT_EQ(solve_quietly(as_given.p, &log), -1);
+        EXPECT_EQ(log.find("No progress"), std::string::npos);
+        EXPECT_EQ(as_given.p.IPit, 200);
+    }
+}
+
+// A second solve of the same object starts afresh: the first one raised
+// the upper bounds of 0 to epsmach in the data, and its fixed variables
+// must be fixed again, so both solves take the same steps to the same bits.
+TEST(Robustness, SecondSolveOfTheSameObjectRepeatsTheFirst) {
+    // the linked LP with a third column in each block, fixed at 0
+    DenseProblem d;
+    d.k = 2;
+    d.m = 1;
+    d.n = 3;
+    d.Nd = {{1, 1, 0.5}, {2, 2, 0.5}};
+    d.l = 1;
+    d.Ld = {{1, 0, 0.3}, {1, 0, 0.3}};
+    d.c = {1, 2, 0, 1.5, 2, 0, 0};
+    d.u = {10, 10, 0, 10, 10, 0, 10};
+    d.rhs = {1, 2, 1.5};
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        Built bp;
+        build(d, bp);
+        bp.p.type_comp_dy = method;
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        const int its = bp.p.IPit;
+        const double obj = bp.p.primal_obj;
+        const std::vector<double> x(bp.p.x, bp.p.x + bp.p.numVars);
+        EXPECT_NEAR(obj, 2.75, 1e-6 * 2.75);
+        ASSERT_EQ(solve_quietly(bp.p), 0);
+        EXPECT_EQ(bp.p.IPit, its);
+        EXPECT_EQ(bp.p.primal_obj, obj);
+        for (int j = 0; j < bp.p.numVars; ++j) EXPECT_EQ(bp.p.x[j], x[j]) << j;
+        EXPECT_EQ(bp.p.x[2], 0.0);
+        EXPECT_EQ(bp.p.x[5], 0.0);
     }
 }
 
