@@ -228,6 +228,10 @@ public:
     bool restart_allowed = false;
     double stall_ref = 0.0;
     int stall_ref_it = 0;
+    // the least stopping measure of this solve, and whether the other
+    // method fits for a restart (scaled data, restart allowed)
+    double best_stop = 0.0;
+    bool restart_fits = false;
     // gap, primal infeasibility and mu after the last steps, newest first
     static constexpr int PROGRESS_HISTORY = 4;
     int num_history = 0;
@@ -403,7 +407,8 @@ public:
     static constexpr int STATUS_STALLED = -100;
     int min_solve_once();
     double min_stop_measure() const;
-    bool min_no_progress();
+    bool min_no_progress(double measure);
+    bool min_restart_fits() const;
     // Scaling of the data (QuorvexminimizeScaling.cpp): min_scale_data
     // scales it after min_preprocess (with the free-variable floors);
     // min_unscale_data restores it and maps the iterate and the objectives

@@ -61,6 +61,9 @@ constexpr double STALL_GAIN = 0.5;
 // (their rows dense over all rows), up to which a stalled solve restarts
 // with full Cholesky (400 MB).
 constexpr double WHOLE_FACTOR_RESTART_ENTRIES = 5e7;
+// Stopping measure (the largest of its quantities over their targets) at or
+// below which a solve that then diverges came near the optimum.
+constexpr double NEAR_OPTIMUM = 100.0;
 
 // Largest entry of the iterate (x, y, z, w); NaN stays NaN.
 double iterate_norm(const Quorvex& p) {
@@ -174,6 +177,10 @@ void Quorvex::min_reset_progress() {
     min_record_progress();
     stall_ref = min_stop_measure();
     stall_ref_it = IPit;
+    if (IPit == 0) {
+        best_stop = stall_ref;
+        restart_fits = false;
+    }
 }
 
 // The measures of the stopping test over their targets, the largest one:
@@ -193,18 +200,20 @@ double Quorvex::min_stop_measure() const {
 // iterations, also a slow one (mu halves every 3 to 8 iterations on the
 // largest multicommodity models); a stalled one keeps it (a row whose
 // pivot the factor lost, a free variable drifting along a face of optima).
-// Only where minimize has a method left to restart with: the conjugate
-// gradient from full Cholesky, and full Cholesky from the conjugate
-// gradient when its whole factor stays small even where the linking rows
-// fill it (WHOLE_FACTOR_RESTART_ENTRIES).
-bool Quorvex::min_no_progress() {
-    const double m = min_stop_measure();
-    if (m < STALL_GAIN * stall_ref) {
-        stall_ref = m;
+bool Quorvex::min_no_progress(double measure) {
+    if (measure < STALL_GAIN * stall_ref) {
+        stall_ref = measure;
         stall_ref_it = IPit;
         return false;
     }
-    if (IPit - stall_ref_it < STALL_ITERATIONS) return false;
+    return IPit - stall_ref_it >= STALL_ITERATIONS && restart_fits;
+}
+
+// Whether minimize has a method left to restart with: the conjugate
+// gradient from full Cholesky, and full Cholesky from the conjugate
+// gradient when its whole factor stays small even where the linking rows
+// fill it (WHOLE_FACTOR_RESTART_ENTRIES).
+bool Quorvex::min_restart_fits() const {
     if (type_comp_dy == FULL_CHOL) return true;
     double entries = static_cast<double>(numLinkCons) * (numLinkCons + numBlockCons);
     const int nmat = sameN ? 1 : numBlocks;
@@ -215,11 +224,15 @@ bool Quorvex::min_no_progress() {
 
 // minimize: one solve, and on scaled data a second one from the starting
 // point with the other method when the first makes no progress (see
-// min_no_progress): full Cholesky after the conjugate gradient and the
-// dense Schur complement, whose block elimination loses the pivots of
-// rows that a column of huge scaling ties to the blocks; the conjugate
-// gradient after full Cholesky. The second solve has the iterations the
-// first left; IPit, CGit_total and wall_time count both.
+// min_no_progress) or diverges after it came within NEAR_OPTIMUM of the
+// stopping targets (an infeasible or unbounded problem never comes near
+// them; a solve that does and then runs off lost its way numerically, as
+// after a move to full Cholesky at a point of mu 1e-12): full Cholesky
+// after the conjugate gradient and the dense Schur complement, whose block
+// elimination loses the pivots of rows that a column of huge scaling ties
+// to the blocks; the conjugate gradient after full Cholesky. The second
+// solve has the iterations the first left; IPit, CGit_total and wall_time
+// count both.
 int Quorvex::minimize() {
     struct Restore {
         Quorvex& p;
@@ -233,12 +246,17 @@ int Quorvex::minimize() {
     } restore{*this, type_comp_dy, maxiter};
     restart_allowed = type_comp_dy != HYBRID_PCG;
     int status = min_solve_once();
-    if (status != STATUS_STALLED) return status;
+    const bool lost = (status == STATUS_DIVERGED || status == STATUS_NOT_FINITE) &&
+                      best_stop <= NEAR_OPTIMUM && restart_fits && IPit < maxiter;
+    if (status != STATUS_STALLED && !lost) return status;
     const int its = IPit, cg = CGit_total;
     const double seconds = wall_time;
     const bool to_full = type_comp_dy != FULL_CHOL;
-    std::cout << "No progress in " << STALL_ITERATIONS << " iterations: restarting with "
-              << (to_full ? "full Cholesky" : "power series PCG + Cholesky") << std::endl;
+    if (lost)
+        std::cout << "Diverged after coming near the optimum: restarting with ";
+    else
+        std::cout << "No progress in " << STALL_ITERATIONS << " iterations: restarting with ";
+    std::cout << (to_full ? "full Cholesky" : "power series PCG + Cholesky") << std::endl;
     type_comp_dy = to_full ? FULL_CHOL : CHOL_PWRS_PCG;
     maxiter -= its;
     restart_allowed = false;
@@ -434,9 +452,14 @@ int Quorvex::min_solve_once() {
             break;
         }
         // no progress on scaled data: end early, minimize restarts
-        if (restart_allowed && data_scaled && min_no_progress()) {
-            status = STATUS_STALLED;
-            break;
+        if (restart_allowed && data_scaled) {
+            const double measure = min_stop_measure();
+            best_stop = std::min(best_stop, measure);
+            restart_fits = min_restart_fits();
+            if (min_no_progress(measure)) {
+                status = STATUS_STALLED;
+                break;
+            }
         }
     }
 

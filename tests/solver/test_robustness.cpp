@@ -461,6 +461,8 @@ TEST(Robustness, InfeasibleProblemsEndDiverged) {
             g.p.type_comp_dy = method;
             std::string log;
             EXPECT_EQ(solve_quietly(g.p, &log), Quorvex::STATUS_DIVERGED) << log;
+            // far from the targets all along: no restart
+            EXPECT_EQ(log.find("restarting"), std::string::npos) << log;
         }
 }
 
@@ -480,6 +482,7 @@ TEST(Robustness, UnboundedProblemsWithFreeColumnsEndDiverged) {
                 std::string log;
                 EXPECT_NO_THROW(status = solve_quietly(g.p, &log));
                 EXPECT_EQ(status, Quorvex::STATUS_DIVERGED) << log;
+                EXPECT_EQ(log.find("restarting"), std::string::npos) << log;
             };
             {
                 // x0 + x1 = 1 in [0, 1]; x2 free with cost -1 and no entry
