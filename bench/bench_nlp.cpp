@@ -463,7 +463,7 @@ std::string kinds(const Instance& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int count = 20, first = 0, maxk = 300, solve_id = -1, method = 0;
+    int count = 20, first = 0, maxk = 300, solve_id = -1, method = 0, maxiter = -1;
     unsigned long seed = 1;
     bool keep = false, verbose = false, no_scale = false;
     std::string ipopt, dir;
@@ -485,6 +485,7 @@ int main(int argc, char** argv) {
         else if (o == "--solve-id") solve_id = std::stoi(next());
         else if (o == "--method") method = std::stoi(next());
         else if (o == "--no-scale") no_scale = true;
+        else if (o == "--maxiter") maxiter = std::stoi(next());
         else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
         else if (o == "--keep") keep = true;
         else if (o == "--verbose") verbose = true;
@@ -503,6 +504,7 @@ int main(int argc, char** argv) {
         build(t, s, method == 0);
         s.p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(method);
         if (no_scale) s.p.scale_data = false;
+        if (maxiter >= 0) s.p.maxiter = maxiter;
         s.p.output = Quorvex::SCREEN;
         std::srand(1);
         const int st = s.p.minimize();
@@ -511,6 +513,48 @@ int main(int argc, char** argv) {
                     objective_at(t, x), violation(t, x));
         std::printf("dual %.12g gap %.3g p_infeas %.3g d_infeas %.3g iterations %d\n",
                     s.p.dual_obj, s.p.gap, s.p.p_infeas, s.p.d_infeas, s.p.IPit);
+        // the largest dual residuals g - A'y - z + w on the problem as given
+        if (s.p.stdForm && s.p.stdForm->yOrig && s.p.stdForm->zOrig) {
+            const StdForm& sf = *s.p.stdForm;
+            const int nv = static_cast<int>(t.l.size()), nb = t.k * t.n, mb = t.k * t.m;
+            std::vector<double> g(nv), h(nv), xc(x, x + nv);
+            double f;
+            objective(nv, xc.data(), f, g.data(), h.data(), &t);
+            std::vector<double> rc(g);
+            for (int b = 0; b < t.k; ++b)
+                for (int j = 0; j < t.n; ++j) {
+                    for (int i = 0; i < t.m; ++i)
+                        rc[b * t.n + j] -= t.N[t.sameN ? 0 : b][i * t.n + j] * sf.yOrig[b * t.m + i];
+                    for (int i = 0; i < t.links; ++i)
+                        rc[b * t.n + j] -= t.L[t.sameL ? 0 : b][i * t.n + j] * sf.yOrig[mb + i];
+                }
+            for (int i = 0; i < t.links; ++i) rc[nb + i] -= sf.yOrig[mb + i];
+            std::vector<std::pair<double, int>> r;
+            for (int j = 0; j < nv; ++j) r.push_back({-std::fabs(rc[j] - sf.zOrig[j] + sf.wOrig[j]), j});
+            std::sort(r.begin(), r.end());
+            for (size_t q = 0; q < std::min<size_t>(5, r.size()); ++q) {
+                const int j = r[q].second;
+                std::printf("rc %d %.3g: g %.6g z %.6g w %.6g x %.8g in [%.8g, %.8g] terms %zu\n", j,
+                            -r[q].first, g[j], sf.zOrig[j], sf.wOrig[j], x[j], t.l[j], t.u[j],
+                            t.terms[j].size());
+            }
+        }
+        // the columns of largest objective at the point
+        std::vector<std::pair<double, int>> big;
+        for (size_t j = 0; j < t.terms.size(); ++j) {
+            double f = 0.0, g, h, fv;
+            for (const Term& tm : t.terms[j]) term_value(tm, t.s[j], x[j], fv, g, h), f += fv;
+            big.push_back({-std::fabs(f), static_cast<int>(j)});
+        }
+        std::sort(big.begin(), big.end());
+        for (size_t r = 0; r < std::min<size_t>(5, big.size()); ++r) {
+            const int j = big[r].second;
+            std::printf("column %d x %.6g in [%.6g, %.6g] s %.3g f %.6g:", j, x[j], t.l[j], t.u[j],
+                        t.s[j], -big[r].first);
+            for (const Term& tm : t.terms[j])
+                std::printf(" %c(w %.3g a %.3g b %.3g)", tm.kind, tm.w, tm.a, tm.b);
+            std::printf("\n");
+        }
         return 0;
     }
     if (dir.empty())
