@@ -448,16 +448,18 @@ Peer run_peer(const std::string& exe, const std::string& mps, const std::string&
 
 double reldiff(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
 
-// Term kinds present, for the table: a letter per kind.
-std::string kinds(const Instance& t) {
-    std::string s;
-    for (char c : std::string("QECFXL")) {
-        bool any = false;
-        for (const auto& tl : t.terms)
-            for (const Term& tm : tl) any = any || tm.kind == c;
-        if (any) s += c;
+// Columns by bound kind, for the table: free / one-sided / boxed / fixed.
+std::string bound_kinds(const Instance& t) {
+    int fr = 0, one = 0, box = 0, fx = 0;
+    for (size_t j = 0; j < t.l.size(); ++j) {
+        const bool lo = t.l[j] != -INF, up = t.u[j] != INF;
+        if (lo && up && t.l[j] == t.u[j]) ++fx;
+        else if (lo && up) ++box;
+        else if (lo || up) ++one;
+        else ++fr;
     }
-    return s;
+    return std::to_string(fr) + "/" + std::to_string(one) + "/" + std::to_string(box) + "/" +
+           std::to_string(fx);
 }
 
 }  // namespace
@@ -562,8 +564,8 @@ int main(int argc, char** argv) {
                ("bench_nlp." + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
 
-    std::printf("%-4s %4s %2s %2s %3s %-3s %-6s | %-19s | %-16s %-16s | %-8s %-8s %-7s | %s\n",
-                "id", "k", "m", "n", "nl", "sNL", "terms", "st pc1 pc4 fc1 fc4", "objective",
+    std::printf("%-4s %4s %2s %2s %3s %-3s %-15s | %-19s | %-16s %-16s | %-8s %-8s %-7s | %s\n",
+                "id", "k", "m", "n", "nl", "sNL", "fr/1s/box/fx", "st pc1 pc4 fc1 fc4", "objective",
                 "ipopt", "reldiff", "viol", "its", "verdict");
     int nok = 0, nbad = 0, nunk = 0;
     for (int id = first; id < first + count; ++id) {
@@ -621,8 +623,8 @@ int main(int argc, char** argv) {
                       sc(runs[2]).c_str(), sc(runs[3]).c_str());
         char its[32];
         std::snprintf(its, sizeof its, "%d/%d", runs[0].its, runs[2].its);
-        std::printf("%-4d %4d %2d %2d %3d %d%d  %-6s | %-19s | %-16.10g %-16.10g | %-8.1e %-8.1e %-7s | %s\n",
-                    id, t.k, t.m, t.n, t.links, t.sameN, t.sameL, kinds(t).c_str(), st, runs[0].obj,
+        std::printf("%-4d %4d %2d %2d %3d %d%d  %-15s | %-19s | %-16.10g %-16.10g | %-8.1e %-8.1e %-7s | %s\n",
+                    id, t.k, t.m, t.n, t.links, t.sameN, t.sameL, bound_kinds(t).c_str(), st, runs[0].obj,
                     pi.obj, worstdiff, worstviol, its, verdict.c_str());
         if (verbose && verdict != "ok")
             std::printf("    pc1 %.12g pc4 %.12g fc1 %.12g fc4 %.12g | ipopt status %d %.12g\n",
