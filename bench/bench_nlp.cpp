@@ -11,7 +11,8 @@
 // twin, the writers refusing nonlinear objectives) and its terms to a side
 // file, which the Ipopt peer solves. One row per instance: statuses,
 // objectives, the peer's objective, the relative difference, the violation
-// of bounds and rows by xOrig, and a verdict.
+// of bounds and rows by xOrig, and a verdict (peer? where Ipopt fails, peer>
+// where every run ends feasible below Ipopt's objective: Ipopt stopped short).
 //
 //   bench_nlp [--n N] [--seed S] [--first I] [--ipopt PATH] [--maxk K]
 //             [--keep] [--dir DIR] [--peer-seconds T] [--verbose]
@@ -602,8 +603,14 @@ int main(int argc, char** argv) {
                 worstdiff = std::max({worstdiff, reldiff(r.obj, pi.obj), reldiff(r.fx, pi.obj)});
                 worstviol = std::max(worstviol, r.viol);
             }
+            // a feasible point below the peer's objective (convex problem):
+            // the peer stopped short of the optimum
+            bool below = good;
+            for (const Run& r : runs)
+                below = below && r.viol <= 1e-9 && r.fx < pi.obj - 1e-6 * std::max(1.0, std::fabs(pi.obj));
             if (!good) verdict = "BAD status";
-            if (worstdiff > 1e-6) verdict += verdict.empty() ? "BAD obj" : "+obj";
+            if (below) verdict = "peer>";
+            else if (worstdiff > 1e-6) verdict += verdict.empty() ? "BAD obj" : "+obj";
             if (worstviol > 1e-6) verdict += verdict.empty() ? "BAD viol" : "+viol";
         }
         auto same = [](const Run& a, const Run& b) {
@@ -613,7 +620,7 @@ int main(int argc, char** argv) {
             verdict += verdict.empty() ? "BAD threads" : "+threads";
         if (verdict.empty()) verdict = "ok";
         if (verdict == "ok") ++nok;
-        else if (verdict == "peer?") ++nunk;
+        else if (verdict == "peer?" || verdict == "peer>") ++nunk;
         else ++nbad;
         auto sc = [](const Run& r) {
             return r.status == 99 ? std::string("-") : r.status == 98 ? r.err : std::to_string(r.status);
