@@ -418,6 +418,13 @@ public:
     // the least scalings of the regularized free variables, from the columns
     void min_free_reg_floors();
     void min_eval_objective();
+    // on scaled data, halves the primal step of a nonlinear objective while
+    // the objective outruns its second-order model along dx
+    void min_limit_nonlinear_step();
+    std::vector<double> nonlinear_trial;  // its trial point, gradient, Hessian
+    // on scaled data, moves the fitted start of a nonlinear objective's
+    // columns towards their lower bound where it lies far up a steep wall
+    void min_pull_in_nonlinear_start();
     double min_user_objective(double v) const { return v / obj_scale; }
     // A column with a cost that no row or bound limits: the problem is unbounded.
     bool min_unbounded_column();

@@ -425,6 +425,7 @@ int Quorvex::min_solve_once() {
             status = STATUS_DIVERGED;
             break;
         }
+        if (typeobj == NONLINEAR && data_scaled) min_limit_nonlinear_step();
         min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on

@@ -62,6 +62,7 @@ void Quorvex::min_starting_point() {
     for (int i = 0; i < numCons; ++i) y[i] = 0.0;
 
     if (typeobj == NONLINEAR) min_eval_objective();
+    if (typeobj == NONLINEAR && data_scaled && fit_start) min_pull_in_nonlinear_start();
 
     // dual (y = 0), v the objective gradient at x: the simple start has
     // v_j - z_j + w_j = 0 with the smaller of z_j, w_j at 100; the fitted

@@ -583,3 +583,79 @@ TEST(Robustness, SeparableNonlinearObjectivesWithoutUpperBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// sum_j exp(x_j) - 10000 x_j + x_j^2 / 200 with x0 free, x1 >= 0 and
+// x0 - x1 = 0: from x0 = 0 the full Newton step goes hundreds up the
+// exponential (which then overflows or takes a step per unit to come
+// down), and no bound stops it.
+void steep_free_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    f = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double e = std::exp(x[j]);
+        f += e - 1e4 * x[j] + 0.005 * x[j] * x[j];
+        grad[j] = e - 1e4 + 0.01 * x[j];
+        hess[j] = e + 0.01;
+    }
+}
+
+// exp(-x0) + (x1 - 990)^2 / 2 with x0 <= 5, x1 >= 0 and x0 + x1 = 1000:
+// the fitted start puts x0 a thousand below its bound, where exp(-x0)
+// overflows.
+void steep_start_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    ASSERT_EQ(n, 2);
+    const double e = std::exp(-x[0]);
+    f = e + 0.5 * (x[1] - 990.0) * (x[1] - 990.0);
+    grad[0] = -e;
+    grad[1] = x[1] - 990.0;
+    hess[0] = e;
+    hess[1] = 1.0;
+}
+
+}  // namespace
+
+// Nonlinear objectives that are steep where the iteration first looks:
+// a free column whose full Newton step climbs far up an exponential, and
+// a one-sided column whose fitted start lies where exp overflows. The
+// optima come from the optimality conditions: for the first, x0 = x1 = t
+// with exp(t) + t / 100 = 10000 (bisection);
+// for the second, x0 at its bound 5 and x1 = 995.
+TEST(Robustness, SteepNonlinearObjectivesAtTheStartAndAlongTheStep) {
+    double lo = 0.0, hi = 10.0;
+    for (int it = 0; it < 200; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (std::exp(mid) + 0.01 * mid > 1e4 ? hi : lo) = mid;
+    }
+    const double x0 = 0.5 * (lo + hi);
+    struct Case {
+        const char* name;
+        fobj_function f;
+        double a1, l0, u0, rhs, xopt[2];
+    };
+    const Case cases[] = {{"free exp", steep_free_objective, -1, -INF, INF, 0.0, {x0, x0}},
+                          {"exp start", steep_start_objective, 1, -INF, 5.0, 1000.0, {5.0, 995.0}}};
+    for (const Case& cs : cases)
+        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+            SCOPED_TRACE(cs.name);
+            SCOPED_TRACE(method);
+            General g(Quorvex::NONLINEAR, 1, 2, {1, cs.a1}, cs.f);
+            g.l[0] = cs.l0, g.u[0] = cs.u0;
+            g.l[1] = 0.0, g.u[1] = INF;
+            g.lhs[0] = g.rhs[0] = cs.rhs;
+            g.p.type_comp_dy = method;
+            std::string log;
+            ASSERT_EQ(solve_quietly(g.p, &log), 0) << log;
+            // a handful of iterations, not one per unit down the wall
+            EXPECT_LT(g.p.IPit, 30);
+            ASSERT_NE(g.p.stdForm, nullptr);
+            double xs[2] = {g.p.stdForm->xOrig[0], g.p.stdForm->xOrig[1]};
+            double xo[2] = {cs.xopt[0], cs.xopt[1]};
+            double f, fopt, grad[2], hess[2];
+            cs.f(2, xo, fopt, grad, hess, nullptr);
+            cs.f(2, xs, f, grad, hess, nullptr);
+            EXPECT_NEAR(f, fopt, 1e-6 * (1.0 + std::fabs(fopt)));
+            EXPECT_NEAR(xs[0] + cs.a1 * xs[1], cs.rhs, 1e-6 * (1.0 + cs.rhs));
+            for (int j = 0; j < 2; ++j) EXPECT_NEAR(xs[j], cs.xopt[j], 1e-4) << j;
+        }
+}

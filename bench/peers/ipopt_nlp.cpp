@@ -1,0 +1,243 @@
+// Peer check for separable nonlinear objectives: reads the rows and bounds
+// of an MPS file (its objective is ignored) and a term file that gives each
+// column's objective, solves with Ipopt and prints one result line,
+//   IPOPT status=S obj=V iters=I read_s=R solve_s=W
+// Usage: ipopt_nlp FILE.mps TERMS [tol] (default 1e-10); IPOPT_LOG set in
+// the environment prints Ipopt's own log.
+//
+// Term file: lines "j s w K a b" (a '#' starts a comment line); column j
+// (0-based, in the file's column order) gets w * g(s x_j) added, where
+//   L: g(t) = t            Q: g(t) = (t - a)^2 / 2    E: g(t) = exp(a t)
+//   C: g(t) = cosh(a (t - b))   F: g(t) = (t - a)^4   X: g(t) = t log t
+// Several lines may name one column: their terms are summed.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CoinMpsIO.hpp"
+#include "CoinPackedMatrix.hpp"
+#include "IpIpoptApplication.hpp"
+#include "IpSolveStatistics.hpp"
+#include "IpTNLP.hpp"
+
+namespace {
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+struct Term {
+    int j;
+    double s, w, a, b;
+    char kind;
+};
+
+// w g(s x) with its first and second derivative in x; false outside the
+// domain (x log x at negative x).
+bool term_value(const Term& t, double x, double& f, double& g, double& h) {
+    const double v = t.s * x;
+    double g0 = 0, g1 = 0, g2 = 0;
+    switch (t.kind) {
+        case 'L': g0 = v, g1 = 1; break;
+        case 'Q': g0 = 0.5 * (v - t.a) * (v - t.a), g1 = v - t.a, g2 = 1; break;
+        case 'E': {
+            const double e = std::exp(t.a * v);
+            g0 = e, g1 = t.a * e, g2 = t.a * t.a * e;
+            break;
+        }
+        case 'C': {
+            const double d = t.a * (v - t.b);
+            g0 = std::cosh(d), g1 = t.a * std::sinh(d), g2 = t.a * t.a * std::cosh(d);
+            break;
+        }
+        case 'F': {
+            const double d = v - t.a;
+            g0 = d * d * d * d, g1 = 4 * d * d * d, g2 = 12 * d * d;
+            break;
+        }
+        case 'X':
+            if (v < 0) return false;
+            g0 = v > 0 ? v * std::log(v) : 0.0;
+            g1 = std::log(v) + 1.0;
+            g2 = 1.0 / v;
+            break;
+        default: return false;
+    }
+    f = t.w * g0;
+    g = t.w * t.s * g1;
+    h = t.w * t.s * t.s * g2;
+    return true;
+}
+
+// min sum_j f_j(x_j) s.t. gl <= A x <= gu, xl <= x <= xu.
+struct SeparableProgram : public Ipopt::TNLP {
+    int n = 0, m = 0;
+    double objective = 0.0;
+    std::vector<double> xl, xu, gl, gu;
+    std::vector<int> arow, acol;
+    std::vector<double> aval;
+    std::vector<Term> terms;
+
+    bool get_nlp_info(Index& nv, Index& nc, Index& nnz_jac, Index& nnz_h,
+                      IndexStyleEnum& style) override {
+        nv = n;
+        nc = m;
+        nnz_jac = static_cast<Index>(aval.size());
+        nnz_h = n;
+        style = C_STYLE;
+        return true;
+    }
+    bool get_bounds_info(Index, Number* x_l, Number* x_u, Index, Number* g_l,
+                         Number* g_u) override {
+        for (int j = 0; j < n; ++j) x_l[j] = xl[j], x_u[j] = xu[j];
+        for (int i = 0; i < m; ++i) g_l[i] = gl[i], g_u[i] = gu[i];
+        return true;
+    }
+    bool get_starting_point(Index, bool, Number* x, bool, Number*, Number*, Index, bool,
+                            Number*) override {
+        for (int j = 0; j < n; ++j) {
+            const bool lo = xl[j] > -1e19, up = xu[j] < 1e19;
+            x[j] = lo && up ? 0.5 * (xl[j] + xu[j]) : lo ? xl[j] + 1.0 : up ? xu[j] - 1.0 : 0.0;
+        }
+        return true;
+    }
+    bool eval_all(const Number* x, double* f, double* grad, double* hess) {
+        double s = 0.0;
+        if (grad)
+            for (int j = 0; j < n; ++j) grad[j] = 0.0;
+        if (hess)
+            for (int j = 0; j < n; ++j) hess[j] = 0.0;
+        for (const Term& t : terms) {
+            double fv, gv, hv;
+            if (!term_value(t, x[t.j], fv, gv, hv)) return false;
+            s += fv;
+            if (grad) grad[t.j] += gv;
+            if (hess) hess[t.j] += hv;
+        }
+        if (f) *f = s;
+        return std::isfinite(s);
+    }
+    bool eval_f(Index, const Number* x, bool, Number& f) override {
+        return eval_all(x, &f, nullptr, nullptr);
+    }
+    bool eval_grad_f(Index, const Number* x, bool, Number* g) override {
+        return eval_all(x, nullptr, g, nullptr);
+    }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        for (int i = 0; i < m; ++i) g[i] = 0.0;
+        for (size_t k = 0; k < aval.size(); ++k) g[arow[k]] += aval[k] * x[acol[k]];
+        return true;
+    }
+    bool eval_jac_g(Index, const Number*, bool, Index, Index, Index* iRow, Index* jCol,
+                    Number* values) override {
+        for (size_t k = 0; k < aval.size(); ++k) {
+            if (values)
+                values[k] = aval[k];
+            else
+                iRow[k] = arow[k], jCol[k] = acol[k];
+        }
+        return true;
+    }
+    bool eval_h(Index, const Number* x, bool, Number obj_factor, Index, const Number*, bool,
+                Index, Index* iRow, Index* jCol, Number* values) override {
+        if (!values) {
+            for (int j = 0; j < n; ++j) iRow[j] = jCol[j] = j;
+            return true;
+        }
+        std::vector<double> h(n);
+        if (!eval_all(x, nullptr, nullptr, h.data())) return false;
+        for (int j = 0; j < n; ++j) values[j] = obj_factor * h[j];
+        return true;
+    }
+    void finalize_solution(Ipopt::SolverReturn, Index, const Number*, const Number*,
+                           const Number*, Index, const Number*, const Number*, Number obj,
+                           const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) override {
+        objective = obj;
+    }
+};
+
+bool read_terms(const char* file, int n, std::vector<Term>& terms) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ls(line);
+        Term t;
+        std::string kind;
+        if (!(ls >> t.j >> t.s >> t.w >> kind >> t.a >> t.b) || t.j < 0 || t.j >= n ||
+            kind.size() != 1)
+            return false;
+        t.kind = kind[0];
+        terms.push_back(t);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FILE.mps TERMS [tol]\n", argv[0]);
+        return 2;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    CoinMpsIO mps;
+    mps.messageHandler()->setLogLevel(0);
+    if (mps.readMps(argv[1], "") != 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 3;
+    }
+    Ipopt::SmartPtr<SeparableProgram> nlp = new SeparableProgram();
+    nlp->n = mps.getNumCols();
+    nlp->m = mps.getNumRows();
+    if (!read_terms(argv[2], nlp->n, nlp->terms)) {
+        std::fprintf(stderr, "cannot read the terms of %s\n", argv[2]);
+        return 3;
+    }
+    const double inf = mps.getInfinity();
+    auto bound = [inf](double v) { return v >= inf ? 2e19 : v <= -inf ? -2e19 : v; };
+    for (int j = 0; j < nlp->n; ++j) {
+        nlp->xl.push_back(bound(mps.getColLower()[j]));
+        nlp->xu.push_back(bound(mps.getColUpper()[j]));
+    }
+    for (int i = 0; i < nlp->m; ++i) {
+        nlp->gl.push_back(bound(mps.getRowLower()[i]));
+        nlp->gu.push_back(bound(mps.getRowUpper()[i]));
+    }
+    const CoinPackedMatrix* A = mps.getMatrixByCol();
+    for (int j = 0; j < nlp->n; ++j) {
+        const CoinBigIndex first = A->getVectorStarts()[j];
+        for (CoinBigIndex k = first; k < first + A->getVectorLengths()[j]; ++k) {
+            nlp->arow.push_back(A->getIndices()[k]);
+            nlp->acol.push_back(j);
+            nlp->aval.push_back(A->getElements()[k]);
+        }
+    }
+    const auto t1 = clock::now();
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
+    app->Options()->SetNumericValue("tol", argc > 3 ? std::atof(argv[3]) : 1e-10);
+    app->Options()->SetStringValue("jac_c_constant", "yes");
+    app->Options()->SetStringValue("jac_d_constant", "yes");
+    app->Options()->SetIntegerValue("print_level", std::getenv("IPOPT_LOG") ? 5 : 0);
+    app->Options()->SetStringValue("sb", "yes");
+    app->Options()->SetNumericValue("bound_relax_factor", 0.0);
+    app->Options()->SetStringValue("mu_strategy", "adaptive");
+    app->Options()->SetIntegerValue("max_iter", 3000);
+    app->Options()->SetIntegerValue("mumps_pivot_order", 6);
+    if (app->Initialize() != Ipopt::Solve_Succeeded) return 4;
+    const Ipopt::ApplicationReturnStatus status = app->OptimizeTNLP(nlp);
+    const auto t2 = clock::now();
+    const int iters =
+        Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
+    std::printf("IPOPT status=%d obj=%.17g iters=%d read_s=%.3f solve_s=%.3f\n",
+                static_cast<int>(status), nlp->objective, iters,
+                std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double>(t2 - t1).count());
+    return status == Ipopt::Solve_Succeeded || status == Ipopt::Solved_To_Acceptable_Level ? 0 : 1;
+}
