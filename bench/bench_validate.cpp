@@ -867,6 +867,10 @@ int main(int argc, char** argv) {
                              (runs[0].obj != runs[1].obj && !(std::isnan(runs[0].obj) && std::isnan(runs[1].obj))) ||
                              (runs[2].obj != runs[3].obj && !(std::isnan(runs[2].obj) && std::isnan(runs[3].obj)))))
             verdict += verdict.empty() ? "BAD threads" : "+threads";
+        bool peers_split = false;  // the decided peers disagree
+        for (const Peer* p : decided)
+            peers_split = peers_split || p->state != decided[0]->state ||
+                    (p->state == 0 && reldiff(p->obj, decided[0]->obj) > 1e-6);
         if (verdict.empty()) verdict = "ok";
         if (verdict == "ok") ++nok;
         else if (verdict == "peer?") ++nunk;
@@ -879,12 +883,7 @@ int main(int argc, char** argv) {
             if (verdict == "ok") ++(all_zero ? dep_opt : dep_honest);
             else if (verdict == "peer?") ++dep_unk;
             else ++dep_miss;
-            for (const Peer* p : decided)
-                if (p->state != decided[0]->state ||
-                    (p->state == 0 && reldiff(p->obj, decided[0]->obj) > 1e-6)) {
-                    ++dep_split;
-                    break;
-                }
+            if (peers_split) ++dep_split;
         }
         char st[64];
         auto sc = [](const Run& r) { return r.status == 99 ? std::string("-") : r.status == 98 ? r.err : std::to_string(r.status); };
@@ -897,7 +896,7 @@ int main(int argc, char** argv) {
                     t.n, t.links, link_name[t.lkind], t.sameN, t.sameL, dep, st, runs[2].obj,
                     ref.state == 0 ? "opt" : ref.state == 1 ? "infeas" : ref.state == 2 ? "unbnd" : "?",
                     ref.obj, worstdiff, worstviol, runs[0].its, runs[2].its, verdict.c_str());
-        if (verbose && verdict != "ok") {
+        if (verbose && (verdict != "ok" || (t.dep_row >= 0 && peers_split))) {
             std::printf("    pc1 %.10g pc4 %.10g fc1 %.10g fc4 %.10g rt %.10g | dual %d %.10g barrier %d %.10g ipopt %d %.10g\n",
                         runs[0].obj, runs[1].obj, runs[2].obj, runs[3].obj, rt.obj, pd.state, pd.obj,
                         pb.state, pb.obj, pi.state, pi.obj);

@@ -438,6 +438,40 @@ TEST(Robustness, RowsOnFixedColumnsAloneDoNotSetTheScale) {
     }
 }
 
+// A column without cost whose only entry lies in a linking row with a free
+// slack (a row the standard form removes), bounded below only: x_0 + x_1 =
+// 2, x_1 + x_2 >= 1, costs (1, 2, 1, 0), x_3 >= 3 and 1.5 x_3 + s = 5 with
+// s free. Every point of the rows costs 3, whatever x_3. The iteration
+// must not drive x_3 off (x z = mu with z going to 0): the slack handed
+// back follows it and the row then holds only to the rounding of x_3.
+TEST(Robustness, ColumnOnlyInAFreeLinkingRowStaysAtTheScaleOfTheData) {
+    testprob::GeneralProblem g;
+    g.k = 1, g.m = 2, g.n = 4, g.links = 1;
+    g.N = {{1, 1, 0, 0, 0, 1, 1, 0}};
+    g.L = {{0, 0, 0, 1.5}};
+    g.c = {1, 2, 1, 0, 0};
+    g.l = {0, 0, 0, 3, -INF};
+    g.u = {10, 10, 10, INF, INF};
+    g.lhs = {2, 1, 5};
+    g.rhs = {2, INF, 5};
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        testprob::BuiltGeneral s;
+        testprob::build_general(g, s);
+        s.p.type_comp_dy = method;
+        s.p.optim_gap = 1e-10;
+        std::string log;
+        ASSERT_EQ(solve_quietly(s.p, &log), 0) << log;
+        const double* x = s.p.stdForm->xOrig;
+        EXPECT_NEAR(s.p.primal_obj + s.p.stdForm->objConstant, 3.0, 1e-8 * 3.0);
+        EXPECT_NEAR(x[0] + x[1], 2.0, 1e-9);
+        EXPECT_GE(x[1] + x[2], 1.0 - 1e-9);
+        EXPECT_GE(x[3], 3.0 - 1e-9);
+        EXPECT_LE(x[3], 100.0);
+        EXPECT_NEAR(1.5 * x[3] + x[4], 5.0, 1e-12 * 5.0);
+    }
+}
+
 // An empty box of rows (x0 + x1 = 1 with both in [0, 0.4]) and two rows
 // that contradict each other: the iterate diverges and the solve says so,
 // by both methods; no exception.
