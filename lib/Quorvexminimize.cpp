@@ -232,6 +232,9 @@ int Quorvex::minimize() {
         }
     } restore{*this, type_comp_dy, maxiter};
     restart_allowed = type_comp_dy != HYBRID_PCG;
+    // the second-order directions overwrite sigma; the restart takes the
+    // caller's value, as a solve from the start does
+    const double caller_sigma = sigma;
     int status = min_solve_once();
     if (status != STATUS_STALLED) return status;
     const int its = IPit, cg = CGit_total;
@@ -241,6 +244,7 @@ int Quorvex::minimize() {
               << (to_full ? "full Cholesky" : "power series PCG + Cholesky") << std::endl;
     type_comp_dy = to_full ? FULL_CHOL : CHOL_PWRS_PCG;
     maxiter -= its;
+    sigma = caller_sigma;
     restart_allowed = false;
     status = min_solve_once();
     IPit += its;

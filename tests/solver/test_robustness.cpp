@@ -305,6 +305,46 @@ TEST(Robustness, StalledSolveRestartsWithTheOtherMethod) {
     }
 }
 
+// The iteration lines of a log (those that start with the iteration
+// number), from the first line that contains from on.
+std::vector<std::string> iteration_lines(const std::string& log, const std::string& from) {
+    std::vector<std::string> lines;
+    size_t at = from.empty() ? 0 : log.find(from);
+    if (at == std::string::npos) return lines;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The restart of a stalled full-Cholesky solve with the conjugate gradient
+// takes the same steps as a solve with the conjugate gradient from the
+// start: the second-order directions of the first solve overwrote sigma,
+// which the restart's Newton directions must not inherit.
+TEST(Robustness, RestartAfterFullCholeskyStepsAsAFreshSolve) {
+    const DenseProblem d = nearly_dependent_rows();
+    Built restarted, fresh;
+    build(d, restarted);
+    build(d, fresh);
+    restarted.p.type_comp_dy = Quorvex::FULL_CHOL;
+    fresh.p.type_comp_dy = Quorvex::CHOL_PWRS_PCG;
+    std::string log_restarted, log_fresh;
+    solve_quietly(restarted.p, &log_restarted);
+    solve_quietly(fresh.p, &log_fresh);
+    const std::vector<std::string> after =
+        iteration_lines(log_restarted, "No progress in 30 iterations: restarting with");
+    const std::vector<std::string> from_start = iteration_lines(log_fresh, "");
+    ASSERT_GE(after.size(), 10u) << log_restarted;
+    ASSERT_GE(from_start.size(), 10u) << log_fresh;
+    // up to the fresh solve's own stall (after 30 iterations at the earliest)
+    const size_t common = std::min({after.size(), from_start.size(), size_t{30}});
+    for (size_t i = 0; i < common; ++i) EXPECT_EQ(after[i], from_start[i]) << "iteration " << i;
+}
+
 // A second solve of the same object starts afresh: the first one raised
 // the upper bounds of 0 to epsmach in the data, and its fixed variables
 // must be fixed again, so both solves take the same steps to the same bits.
