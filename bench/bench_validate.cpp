@@ -22,9 +22,10 @@
 // --dependent replaces, in three instances of four, a block or linking row
 // by a combination of 2 or 3 others plus a perturbation of about 1e-10 (or
 // none), with the sides from the feasible point (make_dependent); the dep
-// column tells which. Their verdict accepts any peer's optimum, and -1 or
-// -5 where the peers disagree (dependent_verdict); the last line counts
-// them. Without it the instances are those of the same seed as before.
+// column tells which. Ipopt also runs on such LPs. Their verdict accepts
+// any peer's optimum, and -1 or -5 where the peers disagree
+// (dependent_verdict); the last line counts them. Without it the instances
+// are those of the same seed as before.
 // --std also writes the standard-form file and has the peers solve it.
 // --solve-id solves one generated instance in memory with the solver's log
 // (method M as type_comp_dy, the data as given with --no-scale, the simple
@@ -801,12 +802,13 @@ int main(int argc, char** argv) {
                 rt.err = "read E" + std::to_string(e.code);
             }
         }
-        // Peers: Clp dual and barrier on every file, Ipopt on QPs.
+        // Peers: Clp dual and barrier on every file, Ipopt on QPs and on
+        // LPs with a dependent row (a third optimum within the tolerances).
         Peer pd, pb, pi;
         if (werr.empty()) {
             if (t.type == Quorvex::LINEAR) pd = run_peer(clp, file, "dual");
             pb = run_peer(clp, file, "barrier");
-            if (t.type == Quorvex::QUADRATIC) pi = run_peer(ipopt, file, nullptr);
+            if (t.type == Quorvex::QUADRATIC || t.dep_row >= 0) pi = run_peer(ipopt, file, nullptr);
         }
         // Reference: for LPs Clp dual (barrier as a check), for QPs Ipopt
         // and Clp barrier when they agree.
