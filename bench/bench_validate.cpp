@@ -10,6 +10,7 @@
 //
 //   bench_validate [--n N] [--seed S] [--first I] [--clp PATH] [--ipopt PATH]
 //                  [--std] [--keep] [--dir DIR] [--maxk K] [--only lp|qp] [--big]
+//                  [--dependent]
 //   bench_validate --seed S --solve-id I [--method M] [--split] [--no-scale]
 //                  [--no-fit] [--no-deact]
 //
@@ -18,6 +19,13 @@
 // --peer-seconds limits each peer run (default 60).
 // --big draws larger blocks (up to 12 rows, 28 columns) and 1 to 500 linking
 // rows (with --maxk 3000 for up to 3,000 blocks).
+// --dependent replaces, in three instances of four, a block or linking row
+// by a combination of 2 or 3 others plus a perturbation of about 1e-10 (or
+// none), with the sides from the feasible point (make_dependent); the dep
+// column tells which. Ipopt also runs on such LPs. Their verdict accepts
+// any peer's optimum, and -1 or -5 where the peers disagree
+// (dependent_verdict); the last line counts them. Without it the instances
+// are those of the same seed as before.
 // --std also writes the standard-form file and has the peers solve it.
 // --solve-id solves one generated instance in memory with the solver's log
 // (method M as type_comp_dy, the data as given with --no-scale, the simple
@@ -62,13 +70,100 @@ struct Instance {
     LinkKind lkind = L_IJA;
     std::vector<std::vector<double>> N, L;  // k or 1 each
     std::vector<double> c, q, l, u, lhs, rhs;
+    // A row replaced by a combination of others (see make_dependent):
+    // dep_row its index (block rows first; block 0 when N is shared), -1
+    // for none; dep_how 'b' block rows of its block, 'l' other linking
+    // rows, 'f' block rows feeding a linking row; dep_eps the size of the
+    // perturbation relative to the row's largest entry (0: exact).
+    int dep_row = -1, dep_sources = 0, dep_kind = 0;
+    char dep_how = '-';
+    double dep_eps = 0.0;
 };
+
+const char* row_kind_name[] = {"eq", "le", "ge", "rg", "fr"};
 
 double pow10(std::mt19937_64& g, double lo, double hi) {
     return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
 }
 
-Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big) {
+// Replaces one row of t by a combination of 2 or 3 other rows, with a
+// perturbation of about 1e-10 (relative to the row's largest entry) on 1 to
+// 3 of its coefficients, or none (exact dependence, up to rounding). The
+// sides of every row are computed afterwards from x0, so the instance stays
+// feasible. A linking row takes part only with its slack fixed at x0 (a
+// free slack keeps the rows independent). Draws from its own generator, so
+// that the instances without it stay the same.
+void make_dependent(Instance& t, std::vector<double>& x0, std::mt19937_64& g) {
+    auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
+    auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
+    const int k = t.k, m = t.m, n = t.n, nl = t.links, nb = k * n, mb = k * m;
+    const bool general_L = nl > 0 && t.lkind != L_IDENTITY && t.lkind != L_DIAGONAL;
+    std::vector<char> modes;
+    if (m >= 3) modes.push_back('b');
+    if (general_L && nl >= 3) modes.push_back('l');
+    // a shared linking matrix meets one block matrix only when N is shared
+    if (general_L && m >= 2 && (t.sameN || !t.sameL)) modes.push_back('f');
+    if (modes.empty()) return;
+    const char how = modes[I(0, static_cast<int>(modes.size()) - 1)];
+    const int pool = how == 'l' ? nl - 1 : how == 'b' ? m - 1 : m;
+    const int nsrc = std::min(pool, I(2, 3));
+    const int target = how == 'b' ? I(0, m - 1) : I(0, nl - 1);
+    // distinct source rows, not the target when they are of its kind
+    std::vector<int> src;
+    while (static_cast<int>(src.size()) < nsrc) {
+        const int r = I(0, (how == 'l' ? nl : m) - 1);
+        if (how != 'f' && r == target) continue;
+        if (std::find(src.begin(), src.end(), r) != src.end()) continue;
+        src.push_back(r);
+    }
+    std::vector<double> a(nsrc);
+    for (double& v : a) {
+        v = U(0.3, 2.0) * (I(0, 1) ? 1 : -1);
+        if (I(0, 3) == 0) v = std::round(v) == 0.0 ? 1.0 : std::round(v);
+    }
+    const double eps = I(0, 3) == 0 ? 0.0 : pow10(g, -10.5, -9.5);
+    // the matrix whose new row takes the perturbation
+    std::vector<double>* perturbed = nullptr;
+    auto combine = [&](std::vector<double>& out, const std::vector<double>& from) {
+        for (int j = 0; j < n; ++j) {
+            double v = 0.0;
+            for (int s = 0; s < nsrc; ++s) v += a[s] * from[src[s] * n + j];
+            out[target * n + j] = v;
+        }
+    };
+    if (how == 'b') {
+        const int b = t.sameN ? 0 : I(0, k - 1);
+        combine(t.N[b], t.N[b]);
+        perturbed = &t.N[b];
+        t.dep_row = b * m + target;
+    } else {
+        const int nL = static_cast<int>(t.L.size());
+        for (int b = 0; b < nL; ++b) {
+            if (how == 'l') combine(t.L[b], t.L[b]);
+            else combine(t.L[b], t.N[t.sameN ? 0 : b]);
+        }
+        perturbed = &t.L[I(0, nL - 1)];
+        t.dep_row = mb + target;
+        std::vector<int> fixed{target};
+        if (how == 'l') fixed.insert(fixed.end(), src.begin(), src.end());
+        for (int r : fixed) t.l[nb + r] = t.u[nb + r] = x0[nb + r];
+    }
+    if (eps > 0.0) {
+        std::vector<double>& B = *perturbed;
+        double big = 0.0;
+        for (int j = 0; j < n; ++j) big = std::max(big, std::fabs(B[target * n + j]));
+        if (big == 0.0) big = 1.0;
+        const int np = I(1, std::min(3, n));
+        for (int p = 0; p < np; ++p)
+            B[target * n + I(0, n - 1)] += (I(0, 1) ? 1 : -1) * eps * big;
+    }
+    t.dep_how = how;
+    t.dep_sources = nsrc;
+    t.dep_eps = eps;
+}
+
+Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big,
+              std::mt19937_64* dep = nullptr) {
     auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
     auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
     Instance t;
@@ -171,6 +266,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big) {
         if (t.u[j] != INF) t.u[j] /= sc;
         x0[j] /= sc;
     }
+    if (dep) make_dependent(t, x0, *dep);
     // Rows: kinds equality, <=, >=, range, free; shared blocks use one kind
     // per position (a shared linking matrix cannot take different slack
     // columns per block, so sameL alone keeps one kind per position too). Linking rows are tight (equal or a narrow range) often.
@@ -196,6 +292,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big) {
         else
             kind = I(0, 9) < 4 ? 0 : (I(0, 2) == 0 ? 3 : I(1, 4));
         rowkind[i] = kind;
+        if (i == t.dep_row) t.dep_kind = kind;
         const double a = act[i], sc = 1.0 + std::fabs(a);
         const double gap = (i >= mb && I(0, 1)) ? 1e-3 * sc : U(0, 1) * sc;
         switch (kind) {
@@ -523,13 +620,61 @@ Peer run_peer(const std::string& exe, const std::string& file, const char* how) 
 
 double reldiff(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
 
+// The generator of the dependent rows, apart from the instance's own.
+std::mt19937_64 dependence_generator(unsigned long seed, int id) {
+    std::seed_seq sq{seed, static_cast<unsigned long>(id), 0x6465705fUL};
+    return std::mt19937_64(sq);
+}
+
+// Three instances in four get a dependent row.
+std::mt19937_64* pick_dependent(std::mt19937_64& g) {
+    return std::uniform_int_distribution<int>(0, 3)(g) == 0 ? nullptr : &g;
+}
+
+// "b3p eq": block rows (b), linking rows (l) or block rows feeding a
+// linking row (f), the number of rows combined, perturbed (p) or exact (x),
+// and the kind of the replaced row.
+std::string dependence_text(const Instance& t) {
+    if (t.dep_row < 0) return "-";
+    return std::string(1, t.dep_how) + std::to_string(t.dep_sources) + (t.dep_eps > 0 ? "p " : "x ") +
+           row_kind_name[t.dep_kind];
+}
+
+// Verdict on a run of an instance with a dependent row, whose peers may
+// each find a different optimum within the row tolerance: status 0 agrees
+// when its objective is a peer's optimum and its point holds the rows;
+// -1 or -5 agrees when the decided peers disagree among themselves, or
+// agree on infeasible or unbounded. Empty when it agrees.
+std::string dependent_verdict(const Run& r, bool checked_point, const std::vector<const Peer*>& decided) {
+    bool agree = !decided.empty();
+    for (const Peer* p : decided)
+        if (p->state != decided[0]->state ||
+            (p->state == 0 && reldiff(p->obj, decided[0]->obj) > 1e-6))
+            agree = false;
+    if (r.status == 0) {
+        bool viol_only = false;
+        for (const Peer* p : decided) {
+            if (p->state != 0 || reldiff(r.obj, p->obj) > 1e-6) continue;
+            if (checked_point && reldiff(r.fx, p->obj) > 1e-6) continue;
+            if (checked_point && !(r.viol <= 1e-6)) { viol_only = true; continue; }
+            return "";
+        }
+        if (viol_only) return "viol";
+        return agree && decided[0]->state != 0 ? std::string("0 on ") +
+                   (decided[0]->state == 1 ? "infeasible" : "unbounded") : "obj";
+    }
+    if (r.status == -1 || r.status == Quorvex::STATUS_DIVERGED)
+        return agree && decided[0]->state == 0 ? "status" : "";
+    return "status";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int count = 20, first = 0, maxk = 300, only = 0;
     unsigned long seed = 1;
     bool split = false, std_file = false, keep = false, verbose = false;
-    bool no_scale = false, no_fit = false, big = false, no_deact = false;
+    bool no_scale = false, no_fit = false, big = false, no_deact = false, dependent = false;
     std::string clp, ipopt, dir, solve_file;
     int solve_method = 0, solve_id = -1;
     for (int a = 1; a < argc; ++a) {
@@ -556,6 +701,7 @@ int main(int argc, char** argv) {
         else if (o == "--peer-seconds") peer_seconds = std::stoi(next());
         else if (o == "--keep") keep = true;
         else if (o == "--big") big = true;
+        else if (o == "--dependent") dependent = true;
         else if (o == "--verbose") verbose = true;
         else if (o == "--only") { std::string v = next(); only = v == "lp" ? 1 : v == "qp" ? 2 : 0; }
         else { std::fprintf(stderr, "unknown option %s\n", o.c_str()); return 255; }
@@ -563,7 +709,9 @@ int main(int argc, char** argv) {
     if (solve_id >= 0) {
         // One generated instance, in memory, with the solver's log.
         std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(solve_id));
-        Instance t = draw(solve_id, gen, maxk, only, big);
+        std::mt19937_64 dgen = dependence_generator(seed, solve_id);
+        Instance t = draw(solve_id, gen, maxk, only, big, dependent ? pick_dependent(dgen) : nullptr);
+        if (t.dep_row >= 0) std::printf("dependent row %d: %s\n", t.dep_row, dependence_text(t).c_str());
         if (std::getenv("ROUND14")) {
             auto r14 = [](std::vector<double>& v) {
                 char b[64];
@@ -609,13 +757,17 @@ int main(int argc, char** argv) {
     }
     std::filesystem::create_directories(dir);
 
-    std::printf("%-4s %-2s %-6s %4s %2s %2s %2s %-4s %-3s | %-14s %-14s | %-22s %-9s %-9s %-9s | %s\n",
-                "id", "ty", "intent", "k", "m", "n", "nl", "L", "sNL", "st pc1 pc4 fc1 fc4 rt",
-                "objective", "peer", "reldiff", "viol", "its pc/fc", "verdict");
+    std::printf("%-4s %-2s %-6s %4s %2s %2s %2s %-4s %-3s %s| %-14s %-14s | %-22s %-9s %-9s %-9s | %s\n",
+                "id", "ty", "intent", "k", "m", "n", "nl", "L", "sNL", dependent ? "dep    " : "",
+                "st pc1 pc4 fc1 fc4 rt", "objective", "peer", "reldiff", "viol", "its pc/fc", "verdict");
     int nok = 0, nbad = 0, nunk = 0;
+    // instances with a dependent row: all, agreeing at an optimum, ending
+    // honestly, missed, undecided, and those whose peers disagree
+    int ndep = 0, dep_opt = 0, dep_honest = 0, dep_miss = 0, dep_unk = 0, dep_split = 0;
     for (int id = 0; id < first + count; ++id) {
         std::mt19937_64 gen(seed * 1000003ULL + static_cast<unsigned long>(id));
-        const Instance t = draw(id, gen, maxk, only, big);
+        std::mt19937_64 dgen = dependence_generator(seed, id);
+        const Instance t = draw(id, gen, maxk, only, big, dependent ? pick_dependent(dgen) : nullptr);
         if (id < first) continue;
         // The writers add the extension to the name they are given.
         const std::string base = dir + "/v" + std::to_string(seed) + "_" + std::to_string(id);
@@ -650,12 +802,13 @@ int main(int argc, char** argv) {
                 rt.err = "read E" + std::to_string(e.code);
             }
         }
-        // Peers: Clp dual and barrier on every file, Ipopt on QPs.
+        // Peers: Clp dual and barrier on every file, Ipopt on QPs and on
+        // LPs with a dependent row (a third optimum within the tolerances).
         Peer pd, pb, pi;
         if (werr.empty()) {
             if (t.type == Quorvex::LINEAR) pd = run_peer(clp, file, "dual");
             pb = run_peer(clp, file, "barrier");
-            if (t.type == Quorvex::QUADRATIC) pi = run_peer(ipopt, file, nullptr);
+            if (t.type == Quorvex::QUADRATIC || t.dep_row >= 0) pi = run_peer(ipopt, file, nullptr);
         }
         // Reference: for LPs Clp dual (barrier as a check), for QPs Ipopt
         // and Clp barrier when they agree.
@@ -672,8 +825,27 @@ int main(int argc, char** argv) {
         }
         std::string verdict;
         double worstdiff = 0.0, worstviol = 0.0;
+        // peers that decided, for the verdict on a dependent row
+        std::vector<const Peer*> decided;
+        for (const Peer* p : {&pd, &pb, &pi})
+            if (p->state != 3) decided.push_back(p);
         if (!werr.empty()) {
             verdict = "BAD " + werr;
+        } else if (t.dep_row >= 0 && decided.empty()) {
+            verdict = "peer?";
+        } else if (t.dep_row >= 0) {
+            for (const Run* r : {&runs[0], &runs[1], &runs[2], &runs[3], &rt}) {
+                const std::string v = dependent_verdict(*r, r != &rt, decided);
+                if (!v.empty() && verdict.find(v) == std::string::npos)
+                    verdict += (verdict.empty() ? "BAD " : "+") + v;
+                if (r->status != 0) continue;
+                // the nearest peer optimum, for the table
+                double d = HUGE_VAL;
+                for (const Peer* p : decided)
+                    if (p->state == 0) d = std::min(d, reldiff(r->obj, p->obj));
+                if (d != HUGE_VAL) worstdiff = std::max(worstdiff, d);
+                if (r != &rt) worstviol = std::max(worstviol, r->viol);
+            }
         } else if (ref.state == 3) {
             verdict = "peer?";
         } else if (ref.state == 0) {
@@ -697,20 +869,36 @@ int main(int argc, char** argv) {
                              (runs[0].obj != runs[1].obj && !(std::isnan(runs[0].obj) && std::isnan(runs[1].obj))) ||
                              (runs[2].obj != runs[3].obj && !(std::isnan(runs[2].obj) && std::isnan(runs[3].obj)))))
             verdict += verdict.empty() ? "BAD threads" : "+threads";
+        bool peers_split = false;  // the decided peers disagree
+        for (const Peer* p : decided)
+            peers_split = peers_split || p->state != decided[0]->state ||
+                    (p->state == 0 && reldiff(p->obj, decided[0]->obj) > 1e-6);
         if (verdict.empty()) verdict = "ok";
         if (verdict == "ok") ++nok;
         else if (verdict == "peer?") ++nunk;
         else ++nbad;
+        if (t.dep_row >= 0) {
+            ++ndep;
+            bool all_zero = true;
+            for (const Run* r : {&runs[0], &runs[1], &runs[2], &runs[3], &rt})
+                all_zero = all_zero && r->status == 0;
+            if (verdict == "ok") ++(all_zero ? dep_opt : dep_honest);
+            else if (verdict == "peer?") ++dep_unk;
+            else ++dep_miss;
+            if (peers_split) ++dep_split;
+        }
         char st[64];
         auto sc = [](const Run& r) { return r.status == 99 ? std::string("-") : r.status == 98 ? r.err : std::to_string(r.status); };
         std::snprintf(st, sizeof st, "%s %s %s %s %s", sc(runs[0]).c_str(), sc(runs[1]).c_str(),
                       sc(runs[2]).c_str(), sc(runs[3]).c_str(), sc(rt).c_str());
-        std::printf("%-4d %-2s %-6s %4d %2d %2d %2d %-4s %d%d  | %-22s %-14.7g | %-6s %-14.7g %-9.1e %-9.1e %3d/%-3d | %s\n",
+        char dep[16] = "";
+        if (dependent) std::snprintf(dep, sizeof dep, "%-6s ", dependence_text(t).c_str());
+        std::printf("%-4d %-2s %-6s %4d %2d %2d %2d %-4s %d%d  %s| %-22s %-14.7g | %-6s %-14.7g %-9.1e %-9.1e %3d/%-3d | %s\n",
                     id, t.type == Quorvex::LINEAR ? "lp" : "qp", intent_name[t.intent], t.k, t.m,
-                    t.n, t.links, link_name[t.lkind], t.sameN, t.sameL, st, runs[2].obj,
+                    t.n, t.links, link_name[t.lkind], t.sameN, t.sameL, dep, st, runs[2].obj,
                     ref.state == 0 ? "opt" : ref.state == 1 ? "infeas" : ref.state == 2 ? "unbnd" : "?",
                     ref.obj, worstdiff, worstviol, runs[0].its, runs[2].its, verdict.c_str());
-        if (verbose && verdict != "ok") {
+        if (verbose && (verdict != "ok" || (t.dep_row >= 0 && peers_split))) {
             std::printf("    pc1 %.10g pc4 %.10g fc1 %.10g fc4 %.10g rt %.10g | dual %d %.10g barrier %d %.10g ipopt %d %.10g\n",
                         runs[0].obj, runs[1].obj, runs[2].obj, runs[3].obj, rt.obj, pd.state, pd.obj,
                         pb.state, pb.obj, pi.state, pi.obj);
@@ -722,6 +910,10 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("instances %d  agree %d  disagree %d  peer undecided %d\n", count, nok, nbad, nunk);
+    if (dependent)
+        std::printf("dependent %d  agree at an optimum %d  honest end %d  miss %d  peer undecided %d"
+                    "  (peers disagree on %d)\n",
+                    ndep, dep_opt, dep_honest, dep_miss, dep_unk, dep_split);
     if (!keep) std::filesystem::remove_all(dir);
     (void)solve_method;
     return 0;

@@ -245,6 +245,9 @@ int Quorvex::minimize() {
         }
     } restore{*this, type_comp_dy, maxiter};
     restart_allowed = type_comp_dy != HYBRID_PCG;
+    // the second-order directions overwrite sigma; the restart takes the
+    // caller's value, as a solve from the start does
+    const double caller_sigma = sigma;
     int status = min_solve_once();
     const bool lost = (status == STATUS_DIVERGED || status == STATUS_NOT_FINITE) &&
                       best_stop <= NEAR_OPTIMUM && restart_fits && IPit < maxiter;
@@ -259,6 +262,7 @@ int Quorvex::minimize() {
     std::cout << (to_full ? "full Cholesky" : "power series PCG + Cholesky") << std::endl;
     type_comp_dy = to_full ? FULL_CHOL : CHOL_PWRS_PCG;
     maxiter -= its;
+    sigma = caller_sigma;
     restart_allowed = false;
     status = min_solve_once();
     IPit += its;

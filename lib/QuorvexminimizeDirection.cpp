@@ -1169,7 +1169,10 @@ double Quorvex::min_hessian_term(int j) const {
 
 // Number of complementarity pairs averaged by mu.
 int Quorvex::min_complementarity_count() const {
-    const int count = numVars + num_ub - num_free - 2 * num_inactive_lnk_ub - 2 * num_fixed_zero;
+    // a fixed variable takes out its pair x z and, with an upper bound, s w
+    int fixed_pairs = 0;
+    for (int i = 0; i < num_fixed_zero; ++i) fixed_pairs += u[fixed_zero_list[i]] < inf ? 2 : 1;
+    const int count = numVars + num_ub - num_free - 2 * num_inactive_lnk_ub - fixed_pairs;
     return std::max(count, 1);
 }
 

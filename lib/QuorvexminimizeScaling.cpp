@@ -17,6 +17,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ArrayUtil.h"
 #include "Quorvex.h"
 
 namespace {
@@ -310,11 +311,13 @@ void Quorvex::min_eval_objective() {
     }
 }
 
-bool Quorvex::min_unbounded_column() {
-    if (typeobj == NONLINEAR) return false;
-    // columns with an entry in some matrix; special types count as full
-    std::vector<char> used(numBlockVars, 0);
-    Layout lay(*this);
+namespace {
+
+// Marks the block columns with an entry in some matrix; false (nothing
+// marked) when a matrix of a special type makes every column count as used.
+bool used_block_columns(Quorvex& p, std::vector<char>& used) {
+    used.assign(p.numBlockVars, 0);
+    Layout lay(p);
     std::vector<char> group_used(lay.col_groups, 0);
     bool all_used = false;
     lay.visit(
@@ -323,9 +326,47 @@ bool Quorvex::min_unbounded_column() {
         },
         [&](int, int, MatrixQuorvex&) { all_used = true; });
     if (all_used) return false;
-    for (int b = 0; b < numBlocks; ++b)
-        for (int j = varOffset[b]; j < varOffset[b + 1]; ++j)
-            used[j] = group_used[lay.col(b, j - varOffset[b])];
+    for (int b = 0; b < p.numBlocks; ++b)
+        for (int j = p.varOffset[b]; j < p.varOffset[b + 1]; ++j)
+            used[j] = group_used[lay.col(b, j - p.varOffset[b])];
+    return true;
+}
+
+}  // namespace
+
+// A column in no row (in the standard form: its other entries were in free
+// linking rows, which the conversion removed), without cost or curvature
+// and without an upper bound takes any value of its bounds at every
+// optimum. The iteration would drive it off to infinity (x z = mu with z
+// going to its value 0), and a removed row's slack, recomputed from the
+// columns, with it; it is held at its lower bound instead, as a fixed
+// variable.
+void Quorvex::min_hold_empty_columns() {
+    if (typeobj == NONLINEAR || numBlockVars == 0) return;
+    std::vector<char> used;
+    if (!used_block_columns(*this, used)) return;
+    int held = 0;
+    for (int j = 0; j < numBlockVars; ++j) {
+        if (used[j] || is_fixed_zero[j] || is_free[j] || c[j] != 0.0 || u[j] < inf) continue;
+        if (typeobj == QUADRATIC && q[j] != 0.0) continue;
+        is_fixed_zero[j] = true;
+        ++held;
+    }
+    if (held == 0) return;
+    quorvex::release(fixed_zero_list);
+    num_fixed_zero = 0;
+    for (int j = 0; j < numVars; ++j) num_fixed_zero += is_fixed_zero[j] ? 1 : 0;
+    fixed_zero_list = new int[num_fixed_zero];
+    num_fixed_zero = 0;
+    for (int j = 0; j < numVars; ++j)
+        if (is_fixed_zero[j]) fixed_zero_list[num_fixed_zero++] = j;
+}
+
+bool Quorvex::min_unbounded_column() {
+    if (typeobj == NONLINEAR) return false;
+    // columns with an entry in some matrix; special types count as full
+    std::vector<char> used;
+    if (!used_block_columns(*this, used)) return false;
     for (int j = 0; j < numBlockVars; ++j) {
         if (used[j] || is_fixed_zero[j]) continue;
         if (typeobj == QUADRATIC && q[j] != 0.0) continue;

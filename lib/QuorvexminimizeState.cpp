@@ -410,6 +410,9 @@ void Quorvex::min_preprocess() {
 
     // least scalings of the regularized free variables, from their columns
     set_free_reg_floors(*this);
+
+    // columns in no row, without cost and upper bound: held at 0
+    min_hold_empty_columns();
 }
 
 void Quorvex::min_free_reg_floors() { set_free_reg_floors(*this); }

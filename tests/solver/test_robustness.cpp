@@ -305,6 +305,46 @@ TEST(Robustness, StalledSolveRestartsWithTheOtherMethod) {
     }
 }
 
+// The iteration lines of a log (those that start with the iteration
+// number), from the first line that contains from on.
+std::vector<std::string> iteration_lines(const std::string& log, const std::string& from) {
+    std::vector<std::string> lines;
+    size_t at = from.empty() ? 0 : log.find(from);
+    if (at == std::string::npos) return lines;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The restart of a stalled full-Cholesky solve with the conjugate gradient
+// takes the same steps as a solve with the conjugate gradient from the
+// start: the second-order directions of the first solve overwrote sigma,
+// which the restart's Newton directions must not inherit.
+TEST(Robustness, RestartAfterFullCholeskyStepsAsAFreshSolve) {
+    const DenseProblem d = nearly_dependent_rows();
+    Built restarted, fresh;
+    build(d, restarted);
+    build(d, fresh);
+    restarted.p.type_comp_dy = Quorvex::FULL_CHOL;
+    fresh.p.type_comp_dy = Quorvex::CHOL_PWRS_PCG;
+    std::string log_restarted, log_fresh;
+    solve_quietly(restarted.p, &log_restarted);
+    solve_quietly(fresh.p, &log_fresh);
+    const std::vector<std::string> after =
+        iteration_lines(log_restarted, "No progress in 30 iterations: restarting with");
+    const std::vector<std::string> from_start = iteration_lines(log_fresh, "");
+    ASSERT_GE(after.size(), 10u) << log_restarted;
+    ASSERT_GE(from_start.size(), 10u) << log_fresh;
+    // up to the fresh solve's own stall (after 30 iterations at the earliest)
+    const size_t common = std::min({after.size(), from_start.size(), size_t{30}});
+    for (size_t i = 0; i < common; ++i) EXPECT_EQ(after[i], from_start[i]) << "iteration " << i;
+}
+
 // A second solve of the same object starts afresh: the first one raised
 // the upper bounds of 0 to epsmach in the data, and its fixed variables
 // must be fixed again, so both solves take the same steps to the same bits.
@@ -435,6 +475,40 @@ TEST(Robustness, RowsOnFixedColumnsAloneDoNotSetTheScale) {
         EXPECT_NEAR(x[8], 3.0, 1e-6 * 4.0);
         EXPECT_NEAR(x[10] - x[11], 1.0, 1e-6 * 2.0);
         for (int i = 0; i < 8; ++i) EXPECT_EQ(x[i], fixed[i]) << i;
+    }
+}
+
+// A column without cost whose only entry lies in a linking row with a free
+// slack (a row the standard form removes), bounded below only: x_0 + x_1 =
+// 2, x_1 + x_2 >= 1, costs (1, 2, 1, 0), x_3 >= 3 and 1.5 x_3 + s = 5 with
+// s free. Every point of the rows costs 3, whatever x_3. The iteration
+// must not drive x_3 off (x z = mu with z going to 0): the slack handed
+// back follows it and the row then holds only to the rounding of x_3.
+TEST(Robustness, ColumnOnlyInAFreeLinkingRowStaysAtTheScaleOfTheData) {
+    testprob::GeneralProblem g;
+    g.k = 1, g.m = 2, g.n = 4, g.links = 1;
+    g.N = {{1, 1, 0, 0, 0, 1, 1, 0}};
+    g.L = {{0, 0, 0, 1.5}};
+    g.c = {1, 2, 1, 0, 0};
+    g.l = {0, 0, 0, 3, -INF};
+    g.u = {10, 10, 10, INF, INF};
+    g.lhs = {2, 1, 5};
+    g.rhs = {2, INF, 5};
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::CHOL_PWRS_PCG, Quorvex::FULL_CHOL}) {
+        SCOPED_TRACE(method);
+        testprob::BuiltGeneral s;
+        testprob::build_general(g, s);
+        s.p.type_comp_dy = method;
+        s.p.optim_gap = 1e-10;
+        std::string log;
+        ASSERT_EQ(solve_quietly(s.p, &log), 0) << log;
+        const double* x = s.p.stdForm->xOrig;
+        EXPECT_NEAR(s.p.primal_obj + s.p.stdForm->objConstant, 3.0, 1e-8 * 3.0);
+        EXPECT_NEAR(x[0] + x[1], 2.0, 1e-9);
+        EXPECT_GE(x[1] + x[2], 1.0 - 1e-9);
+        EXPECT_GE(x[3], 3.0 - 1e-9);
+        EXPECT_LE(x[3], 100.0);
+        EXPECT_NEAR(1.5 * x[3] + x[4], 5.0, 1e-12 * 5.0);
     }
 }
 
