@@ -16,12 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <memory>
-#include <vector>
 
 #include "ErrorGuard.h"
 #include "Quorvex.h"
-#include "StdForm.h"
 
 void Quorvex::min_update_qreg() {
     if (type_reg == QUAD_REG || type_reg == PROX_REG)
@@ -67,8 +64,6 @@ constexpr double WHOLE_FACTOR_RESTART_ENTRIES = 5e7;
 // Stopping measure (the largest of its quantities over their targets) at or
 // below which a solve that then diverges came near the optimum.
 constexpr double NEAR_OPTIMUM = 100.0;
-// Iterations that an optimal point with a row off its side may be polished.
-constexpr int POLISH_ITERATIONS = 3;
 
 // Largest entry of the iterate (x, y, z, w); NaN stays NaN.
 double iterate_norm(const Quorvex& p) {
@@ -227,70 +222,6 @@ bool Quorvex::min_restart_fits() const {
     return entries <= WHOLE_FACTOR_RESTART_ENTRIES;
 }
 
-// Every row of the problem as given within optim_pfeas of 1 + |b_i|. The
-// stopping rule holds a row relative to the terms that cancel in it as
-// well, which rounding bounds; where the terms are far above the side
-// (a linking row over a thousand blocks) a point it accepts may leave the
-// row off by some 1e-6 of its side, which a few more steps remove.
-bool Quorvex::min_rows_within_sides() const {
-    const bool sides = static_cast<int>(row_side.size()) == numCons;
-    for (int i = 0; i < numCons; ++i) {
-        const double rs = row_scale[i];
-        const double side = sides ? row_side[i] : std::fabs(rhs[i] / rs);
-        if (!(std::fabs(rb[i] / rs) <= optim_pfeas * (1.0 + side))) return false;
-    }
-    return true;
-}
-
-// The sides of the rows as the user gave them: the standard form's shifts
-// of the variables move b by A times the shift, so its b_i can be far
-// larger than the side it came from (b - A x'(0), x'(0) the transformed
-// point of the original x = 0); the smaller one counts. Before the scaling,
-// with scale_data only.
-void Quorvex::min_row_sides() {
-    row_side.clear();
-    if (!scale_data || stdForm == nullptr || stdForm->nStd != numVars || numCons == 0) return;
-    std::vector<double> zero(std::max(stdForm->nOrig, 1), 0.0);
-    double* at_zero = nullptr;
-    stdForm->original_to_transformed_primal_variables(at_zero, zero.data());
-    std::unique_ptr<double[]> own(at_zero);
-    std::vector<double> ax(numCons + 1, 0.0);
-    min_Ax(ax.data(), at_zero);
-    row_side.resize(numCons);
-    for (int i = 0; i < numCons; ++i)
-        row_side[i] = std::min(std::fabs(rhs[i]), std::fabs(rhs[i] - ax[i]));
-}
-
-// At a point the stopping rule accepts: true to end the solve there. On
-// scaled data a point with a row off its side (min_rows_within_sides) is
-// kept, and the iteration goes on, without deactivating rows, for at most
-// POLISH_ITERATIONS more: it ends at the first point that is optimal with
-// every row within its side, or at the last optimal one, or (min_solve_once
-// after its loop) back at the kept point.
-bool Quorvex::min_accept_optimal() {
-    if (!data_scaled || static_cast<int>(row_scale.size()) != numCons || min_rows_within_sides())
-        return true;
-    if (polish_from < 0) {
-        polish_from = IPit;
-        polish_x.assign(x, x + numVars);
-        polish_y.assign(y, y + numCons);
-        polish_z.assign(z, z + numVars);
-        polish_w.assign(w, w + numVars);
-        return false;
-    }
-    return IPit - polish_from >= POLISH_ITERATIONS;
-}
-
-// Back to the point that min_accept_optimal kept, with its measures.
-void Quorvex::min_restore_polished() {
-    std::copy(polish_x.begin(), polish_x.end(), x);
-    std::copy(polish_y.begin(), polish_y.end(), y);
-    std::copy(polish_z.begin(), polish_z.end(), z);
-    std::copy(polish_w.begin(), polish_w.end(), w);
-    if (typeobj == NONLINEAR) min_eval_objective();
-    min_measure_point();
-}
-
 // minimize: one solve, and on scaled data a second one from the starting
 // point with the other method when the first makes no progress (see
 // min_no_progress) or diverges after it came within NEAR_OPTIMUM of the
@@ -403,7 +334,6 @@ int Quorvex::min_solve_once() {
     if (!instdForm) convert_to_standard();
     min_initializations();
     min_preprocess();
-    min_row_sides();
     min_scale_data();
     min_mark_fixed_in_deficient_blocks();
     min_normb_normc();
@@ -427,15 +357,9 @@ int Quorvex::min_solve_once() {
                   << std::endl;
         status = STATUS_DIVERGED;
     }
-    polish_from = -1;
     while (!unbounded) {
-        if (min_optimal_point() && min_accept_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
-            break;
-        }
-        // polishing that has not found an optimal point again
-        if (polish_from >= 0 && IPit - polish_from >= POLISH_ITERATIONS) {
-            status = STATUS_STALLED;
             break;
         }
         if (IPit >= maxiter) {
@@ -509,7 +433,7 @@ int Quorvex::min_solve_once() {
         min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on
-        if (deactivateLnk && IPit > 1 && polish_from < 0) min_update_inactivelnk();
+        if (deactivateLnk && IPit > 1) min_update_inactivelnk();
         // 13.
         ++IPit;
         // 14. objective of a nonlinear problem at the new point
@@ -528,12 +452,12 @@ int Quorvex::min_solve_once() {
         // at once, while the point is still central
         min_recheck_inactivelnk(0.0);
         // 18.
-        if (min_optimal_point() && min_accept_optimal()) {
+        if (min_optimal_point()) {
             status = 0;
             break;
         }
         // no progress on scaled data: end early, minimize restarts
-        if (restart_allowed && data_scaled && polish_from < 0) {
+        if (restart_allowed && data_scaled) {
             const double measure = min_stop_measure();
             best_stop = std::min(best_stop, measure);
             restart_fits = min_restart_fits();
@@ -545,11 +469,6 @@ int Quorvex::min_solve_once() {
     }
 
     // ---- after the loop ----
-    // polishing that ended anywhere but at an optimal point: the kept one
-    if (polish_from >= 0 && status != 0) {
-        min_restore_polished();
-        status = 0;
-    }
     fill_inactive_slacks(*this);
     min_unscale_data();
     if (stdForm) {
