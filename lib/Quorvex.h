@@ -232,6 +232,16 @@ public:
     // method fits for a restart (scaled data, restart allowed)
     double best_stop = 0.0;
     bool restart_fits = false;
+    // polishing (scaled data): an optimal point with a row off its side by
+    // more than optim_pfeas of 1 + |b_i| is kept here while the iteration
+    // goes on; the iteration at which it was kept (-1: none)
+    int polish_from = -1, polish_seen = -1;  // and the iteration last judged
+    double polish_best = 0.0;  // min_row_side_measure of the kept point
+    std::vector<double> polish_x, polish_y, polish_z, polish_w;
+    // per row, the size of its side on the problem as given: the smaller of
+    // |b_i| and the side before the standard form's shifts (scaled data)
+    std::vector<double> row_side;
+    void min_row_sides();
     // gap, primal infeasibility and mu after the last steps, newest first
     static constexpr int PROGRESS_HISTORY = 4;
     int num_history = 0;
@@ -408,6 +418,9 @@ public:
     int min_solve_once();
     double min_stop_measure() const;
     bool min_no_progress(double measure);
+    double min_row_side_measure() const;
+    bool min_accept_optimal();
+    void min_restore_polished();
     bool min_restart_fits() const;
     // Scaling of the data (QuorvexminimizeScaling.cpp): min_scale_data
     // scales it after min_preprocess (with the free-variable floors);

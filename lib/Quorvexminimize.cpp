@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "ErrorGuard.h"
 #include "Quorvex.h"
+#include "StdForm.h"
 
 void Quorvex::min_update_qreg() {
     if (type_reg == QUAD_REG || type_reg == PROX_REG)
@@ -64,6 +67,11 @@ constexpr double WHOLE_FACTOR_RESTART_ENTRIES = 5e7;
 // Stopping measure (the largest of its quantities over their targets) at or
 // below which a solve that then diverges came near the optimum.
 constexpr double NEAR_OPTIMUM = 100.0;
+// Iterations that an optimal point with a row off its side may be polished,
+// and the conjugate-gradient iterations of the last direction up to which
+// it is.
+constexpr int POLISH_ITERATIONS = 3;
+constexpr int POLISH_CG_ITERATIONS = 100;
 
 // Largest entry of the iterate (x, y, z, w); NaN stays NaN.
 double iterate_norm(const Quorvex& p) {
@@ -222,6 +230,88 @@ bool Quorvex::min_restart_fits() const {
     return entries <= WHOLE_FACTOR_RESTART_ENTRIES;
 }
 
+// The largest row residual of the problem as given over optim_pfeas times
+// 1 + |side| (at or below 1: every row within its side). The stopping rule
+// holds a row relative to the terms that cancel in it as well, which
+// rounding bounds; where the terms are far above the side (a linking row
+// over a thousand blocks) a point it accepts may leave the row off by some
+// 1e-6 of its side: the inexact directions of the conjugate gradient leave
+// it there, and a few more steps remove it.
+double Quorvex::min_row_side_measure() const {
+    const bool sides = static_cast<int>(row_side.size()) == numCons;
+    double worst = 0.0;
+    for (int i = 0; i < numCons; ++i) {
+        const double rs = row_scale[i];
+        const double side = sides ? row_side[i] : std::fabs(rhs[i] / rs);
+        const double v = std::fabs(rb[i] / rs) / (std::max(optim_pfeas, 1e-300) * (1.0 + side));
+        if (!(v <= worst)) worst = std::isnan(v) ? HUGE_VAL : v;
+    }
+    return worst;
+}
+
+// The sides of the rows as the user gave them: the standard form's shifts
+// of the variables move b by A times the shift, so its b_i can be far
+// larger than the side it came from (b - A x'(0), x'(0) the transformed
+// point of the original x = 0); the smaller one counts. Before the scaling,
+// with scale_data only.
+void Quorvex::min_row_sides() {
+    row_side.clear();
+    if (!scale_data || stdForm == nullptr || stdForm->nStd != numVars || numCons == 0) return;
+    std::vector<double> zero(std::max(stdForm->nOrig, 1), 0.0);
+    double* at_zero = nullptr;
+    stdForm->original_to_transformed_primal_variables(at_zero, zero.data());
+    std::unique_ptr<double[]> own(at_zero);
+    std::vector<double> ax(numCons + 1, 0.0);
+    min_Ax(ax.data(), at_zero);
+    row_side.resize(numCons);
+    for (int i = 0; i < numCons; ++i)
+        row_side[i] = std::min(std::fabs(rhs[i]), std::fabs(rhs[i] - ax[i]));
+}
+
+// At a point the stopping rule accepts: true to end the solve there. On
+// scaled data, with the conjugate gradient in force and its last direction
+// cheap (at most POLISH_CG_ITERATIONS), a point with a row off its side
+// (min_row_side_measure above 1) is kept and the iteration goes on,
+// without deactivating rows, for at most POLISH_ITERATIONS more: each
+// optimal point that halves the measure is kept instead; the solve ends at
+// the first one within the sides, or at the kept point once a step halves
+// the measure no more or the steps are used up (min_solve_once restores it
+// after its loop when the iteration ends elsewhere). The direct solves
+// leave no such rows on the campaigns, and more steps there cost the
+// multicommodity models iterations and the two-stage splitting solve at
+// mu 1e-14 tens of thousands of products.
+bool Quorvex::min_accept_optimal() {
+    if (!data_scaled || static_cast<int>(row_scale.size()) != numCons) return true;
+    const bool cg = current_comp_dy == CHOL_PWRS_PCG || current_comp_dy == CHOL_THETA0_PCG;
+    if (polish_from < 0 && !(cg && CGit <= POLISH_CG_ITERATIONS)) return true;
+    // the loop asks again at the top of the next iteration: same point
+    if (polish_from >= 0 && IPit == polish_seen) return false;
+    polish_seen = IPit;
+    const double m = min_row_side_measure();
+    if (m <= 1.0) return true;
+    if (polish_from < 0 || m <= 0.5 * polish_best) {
+        if (polish_from < 0) polish_from = IPit;
+        polish_best = m;
+        polish_x.assign(x, x + numVars);
+        polish_y.assign(y, y + numCons);
+        polish_z.assign(z, z + numVars);
+        polish_w.assign(w, w + numVars);
+        if (IPit - polish_from < POLISH_ITERATIONS) return false;
+    }
+    if (m > polish_best) min_restore_polished();
+    return true;
+}
+
+// Back to the point that min_accept_optimal kept, with its measures.
+void Quorvex::min_restore_polished() {
+    std::copy(polish_x.begin(), polish_x.end(), x);
+    std::copy(polish_y.begin(), polish_y.end(), y);
+    std::copy(polish_z.begin(), polish_z.end(), z);
+    std::copy(polish_w.begin(), polish_w.end(), w);
+    if (typeobj == NONLINEAR) min_eval_objective();
+    min_measure_point();
+}
+
 // minimize: one solve, and on scaled data a second one from the starting
 // point with the other method when the first makes no progress (see
 // min_no_progress) or diverges after it came within NEAR_OPTIMUM of the
@@ -334,6 +424,7 @@ int Quorvex::min_solve_once() {
     if (!instdForm) convert_to_standard();
     min_initializations();
     min_preprocess();
+    min_row_sides();
     min_scale_data();
     min_mark_fixed_in_deficient_blocks();
     min_normb_normc();
@@ -357,9 +448,15 @@ int Quorvex::min_solve_once() {
                   << std::endl;
         status = STATUS_DIVERGED;
     }
+    polish_from = polish_seen = -1;
     while (!unbounded) {
-        if (min_optimal_point()) {
+        if (min_optimal_point() && min_accept_optimal()) {
             status = 0;
+            break;
+        }
+        // polishing that has not found an optimal point again
+        if (polish_from >= 0 && IPit - polish_from >= POLISH_ITERATIONS) {
+            status = STATUS_STALLED;
             break;
         }
         if (IPit >= maxiter) {
@@ -433,7 +530,7 @@ int Quorvex::min_solve_once() {
         min_update_newpoint();
         min_test_newpoint();
         // 12. deactivation from the third iteration on
-        if (deactivateLnk && IPit > 1) min_update_inactivelnk();
+        if (deactivateLnk && IPit > 1 && polish_from < 0) min_update_inactivelnk();
         // 13.
         ++IPit;
         // 14. objective of a nonlinear problem at the new point
@@ -452,12 +549,12 @@ int Quorvex::min_solve_once() {
         // at once, while the point is still central
         min_recheck_inactivelnk(0.0);
         // 18.
-        if (min_optimal_point()) {
+        if (min_optimal_point() && min_accept_optimal()) {
             status = 0;
             break;
         }
         // no progress on scaled data: end early, minimize restarts
-        if (restart_allowed && data_scaled) {
+        if (restart_allowed && data_scaled && polish_from < 0) {
             const double measure = min_stop_measure();
             best_stop = std::min(best_stop, measure);
             restart_fits = min_restart_fits();
@@ -469,6 +566,11 @@ int Quorvex::min_solve_once() {
     }
 
     // ---- after the loop ----
+    // polishing that ended anywhere but at an optimal point: the kept one
+    if (polish_from >= 0 && status != 0) {
+        min_restore_polished();
+        status = 0;
+    }
     fill_inactive_slacks(*this);
     min_unscale_data();
     if (stdForm) {

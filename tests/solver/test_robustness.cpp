@@ -392,6 +392,34 @@ struct General {
     }
 };
 
+// The sides of the rows as given, under the standard form's shifts: x0 in
+// [100, 200] and x1 in [-3, 4] shift row 0 (x0 + x1 = 1) to x0' + x1' =
+// -96 (b - 100 + 3) and row 1 (x0 - 2 x1 <= 50) to b' = 50 - 100 - 6 = -56;
+// the polishing of rows measures against the smaller of |b'| and the side
+// as given (1, 50), so a row is not let off by the size of the shifts.
+TEST(Robustness, RowSidesAsGivenUnderTheShifts) {
+    General g(Quorvex::LINEAR, 2, 2, {1, 1, 1, -2});
+    g.l[0] = 100, g.u[0] = 200;
+    g.l[1] = -3, g.u[1] = 4;
+    g.c[0] = 1, g.c[1] = 1;
+    g.lhs[0] = g.rhs[0] = 1.0;
+    g.lhs[1] = -INF, g.rhs[1] = 50.0;
+    g.p.convert_to_standard();
+    testing::internal::CaptureStdout();
+    g.p.min_manage_threads();
+    g.p.min_initializations();
+    g.p.min_preprocess();
+    g.p.min_row_sides();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(static_cast<int>(g.p.row_side.size()), g.p.numCons);
+    ASSERT_EQ(g.p.numCons, 2);
+    EXPECT_NEAR(std::fabs(g.p.rhs[0]), 96.0, 1e-12);
+    EXPECT_NEAR(std::fabs(g.p.rhs[1]), 56.0, 1e-12);
+    EXPECT_NEAR(g.p.row_side[0], 1.0, 1e-12);
+    EXPECT_NEAR(g.p.row_side[1], 50.0, 1e-12);
+    g.p.min_free_memory();
+}
+
 // Generated problems from files, at the optimum of the peers (their
 // digits as printed):
 // - an LP of 20 blocks (4 rows, 10 columns each) with 40 free columns,
