@@ -15,6 +15,7 @@
 // the full-matrix work block A holds (A is not assembled on that path).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -70,6 +71,11 @@ constexpr double kDenseSchurCgShare = 0.05;
 // With fewer linking rows S costs at most one forward solve per block and
 // active row, about half a conjugate-gradient iteration each.
 constexpr double kSmallSchurCgShare = 0.5;
+
+// The least centring weight while an infeasibility lags LAG_OVER_GAP times
+// behind the gap, each over its target (min_compute_sigma_psi).
+constexpr double LAGGING_SIGMA = 0.1;
+constexpr double LAG_OVER_GAP = 100.0;
 
 bool block_factors_shareable(const Quorvex& p) { return p.min_block_factors_shareable(); }
 
@@ -1355,5 +1361,17 @@ void Quorvex::min_compute_sigma_psi() {
     const double mu_aff = sum / min_complementarity_count();
     const double ratio = mu_aff / mu;
     sigma = ratio * ratio * ratio;
+    // On scaled data mu does not fall tenfold and more per step while a
+    // row's or a column's residual lags far behind the gap (over its target
+    // and LAG_OVER_GAP times the gap's share of its own): at mu 1e-14 the
+    // multipliers that would absorb a column's dual residual can no longer
+    // move, the dual steps shrink to 1e-3 and the iterate runs off from a
+    // point a few times from the targets.
+    if (data_scaled) {
+        const double lag = std::max(p_infeas_max / std::max(optim_pfeas, 1e-300),
+                                    d_infeas_max / std::max(optim_dfeas, 1e-300));
+        const double g = gap / std::max(optim_gap, 1e-300);
+        if (lag > 1.0 && lag > LAG_OVER_GAP * g) sigma = std::max(sigma, LAGGING_SIGMA);
+    }
     psi = (gap < 10.0 && IPit > 0) ? 1.0 : aD;
 }
