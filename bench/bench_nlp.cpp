@@ -37,6 +37,8 @@
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
 #include "StdForm.h"
+#include "dense_blocks.h"
+#include "nlp_terms.h"
 
 namespace {
 
@@ -58,32 +60,8 @@ struct Instance {
 
 // w g(s x) with its derivatives in x (the peer computes the same).
 void term_value(const Term& t, double s, double x, double& f, double& g, double& h) {
-    const double v = s * x;
-    double g0 = 0, g1 = 0, g2 = 0;
-    switch (t.kind) {
-        case 'L': g0 = v, g1 = 1; break;
-        case 'Q': g0 = 0.5 * (v - t.a) * (v - t.a), g1 = v - t.a, g2 = 1; break;
-        case 'E': {
-            const double e = std::exp(t.a * v);
-            g0 = e, g1 = t.a * e, g2 = t.a * t.a * e;
-            break;
-        }
-        case 'C': {
-            const double d = t.a * (v - t.b);
-            g0 = std::cosh(d), g1 = t.a * std::sinh(d), g2 = t.a * t.a * std::cosh(d);
-            break;
-        }
-        case 'F': {
-            const double d = v - t.a;
-            g0 = d * d * d * d, g1 = 4 * d * d * d, g2 = 12 * d * d;
-            break;
-        }
-        default:  // X: t log t, NaN below 0
-            g0 = v > 0 ? v * std::log(v) : v == 0 ? 0.0 : NAN;
-            g1 = std::log(v) + 1.0;
-            g2 = 1.0 / v;
-            break;
-    }
+    double g0, g1, g2;
+    nlpterms::term_g(t.kind, t.a, t.b, s * x, g0, g1, g2);
     f = t.w * g0;
     g = t.w * s * g1;
     h = t.w * s * s * g2;
@@ -112,9 +90,7 @@ double objective_at(const Instance& t, const double* x) {
     return f;
 }
 
-double pow10(std::mt19937_64& g, double lo, double hi) {
-    return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
-}
+using bench::pow10;
 
 Instance draw(int id, std::mt19937_64& g, int maxk) {
     auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
@@ -282,23 +258,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk) {
 }
 
 void make_matrix(MatrixQuorvex& M, int m, int n, const std::vector<double>& d, bool rowwise) {
-    std::vector<int> ri, ci;
-    std::vector<double> v;
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j)
-            if (d[i * n + j] != 0.0) ri.push_back(i), ci.push_back(j), v.push_back(d[i * n + j]);
-    const int nz = static_cast<int>(v.size());
-    int *a1, *a2;
-    double* a;
-    if (rowwise) {
-        M.create_general_matrix_row_wise(m, n, nz, a1, a2, a);
-        for (int i = 0; i <= m; ++i) a1[i] = 0;
-        for (int p = 0; p < nz; ++p) a1[ri[p] + 1]++, a2[p] = ci[p], a[p] = v[p];
-        for (int i = 0; i < m; ++i) a1[i + 1] += a1[i];
-    } else {
-        M.create_general_matrix_format_ija(m, n, nz, a1, a2, a);
-        for (int p = 0; p < nz; ++p) a1[p] = ri[p], a2[p] = ci[p], a[p] = v[p];
-    }
+    bench::dense_to_matrix(M, m, n, d, rowwise ? bench::DenseForm::ROWWISE : bench::DenseForm::IJA);
 }
 
 struct Built {

@@ -48,6 +48,7 @@
 #include "ExceptionQuorvex.h"
 #include "Quorvex.h"
 #include "StdForm.h"
+#include "dense_blocks.h"
 
 namespace {
 
@@ -82,9 +83,7 @@ struct Instance {
 
 const char* row_kind_name[] = {"eq", "le", "ge", "rg", "fr"};
 
-double pow10(std::mt19937_64& g, double lo, double hi) {
-    return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
-}
+using bench::pow10;
 
 // Replaces one row of t by a combination of 2 or 3 other rows, with a
 // perturbation of about 1e-10 (relative to the row's largest entry) on 1 to
@@ -414,35 +413,13 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big,
     return t;
 }
 
+// The block in the storage form of a link kind's number (the ija form for
+// the special kinds, which build their own matrices).
 void make_matrix(MatrixQuorvex& M, int m, int n, const std::vector<double>& d, int form) {
-    std::vector<int> ri, ci;
-    std::vector<double> v;
-    if (form == L_COLWISE) {
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < m; ++i)
-                if (d[i * n + j] != 0.0) ri.push_back(i), ci.push_back(j), v.push_back(d[i * n + j]);
-    } else {
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j)
-                if (d[i * n + j] != 0.0) ri.push_back(i), ci.push_back(j), v.push_back(d[i * n + j]);
-    }
-    const int nz = static_cast<int>(v.size());
-    int *a1, *a2;
-    double* a;
-    if (form == L_ROWWISE) {
-        M.create_general_matrix_row_wise(m, n, nz, a1, a2, a);
-        for (int i = 0; i <= m; ++i) a1[i] = 0;
-        for (int p = 0; p < nz; ++p) a1[ri[p] + 1]++, a2[p] = ci[p], a[p] = v[p];
-        for (int i = 0; i < m; ++i) a1[i + 1] += a1[i];
-    } else if (form == L_COLWISE) {
-        M.create_general_matrix_column_wise(m, n, nz, a1, a2, a);
-        for (int j = 0; j <= n; ++j) a1[j] = 0;
-        for (int p = 0; p < nz; ++p) a1[ci[p] + 1]++, a2[p] = ri[p], a[p] = v[p];
-        for (int j = 0; j < n; ++j) a1[j + 1] += a1[j];
-    } else {
-        M.create_general_matrix_format_ija(m, n, nz, a1, a2, a);
-        for (int p = 0; p < nz; ++p) a1[p] = ri[p], a2[p] = ci[p], a[p] = v[p];
-    }
+    bench::dense_to_matrix(M, m, n, d,
+                           form == L_ROWWISE   ? bench::DenseForm::ROWWISE
+                           : form == L_COLWISE ? bench::DenseForm::COLWISE
+                                               : bench::DenseForm::IJA);
 }
 
 struct Built {

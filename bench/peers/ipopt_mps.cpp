@@ -13,6 +13,7 @@
 #include "IpIpoptApplication.hpp"
 #include "IpSolveStatistics.hpp"
 #include "IpTNLP.hpp"
+#include "linear_rows.h"
 
 namespace {
 
@@ -20,12 +21,9 @@ using Ipopt::Index;
 using Ipopt::Number;
 
 // min c'x + 1/2 x'Hx + offset s.t. gl <= A x <= gu, xl <= x <= xu.
-struct QuadraticProgram : public Ipopt::TNLP {
-    int n = 0, m = 0;
+struct QuadraticProgram : public LinearRowsProgram {
     double offset = 0.0, objective = 0.0;
-    std::vector<double> c, xl, xu, gl, gu;
-    std::vector<int> arow, acol;  // constraint matrix, triplets
-    std::vector<double> aval;
+    std::vector<double> c;
     std::vector<int> hrow, hcol;  // lower triangle of H, triplets
     std::vector<double> hval;
 
@@ -36,12 +34,6 @@ struct QuadraticProgram : public Ipopt::TNLP {
         nnz_jac = static_cast<Index>(aval.size());
         nnz_h = static_cast<Index>(hval.size());
         style = C_STYLE;
-        return true;
-    }
-    bool get_bounds_info(Index, Number* x_l, Number* x_u, Index, Number* g_l,
-                         Number* g_u) override {
-        for (int j = 0; j < n; ++j) x_l[j] = xl[j], x_u[j] = xu[j];
-        for (int i = 0; i < m; ++i) g_l[i] = gl[i], g_u[i] = gu[i];
         return true;
     }
     // mid-box where both bounds are finite, else the finite bound, else 0
@@ -66,21 +58,6 @@ struct QuadraticProgram : public Ipopt::TNLP {
         for (size_t k = 0; k < hval.size(); ++k) {
             g[hrow[k]] += hval[k] * x[hcol[k]];
             if (hrow[k] != hcol[k]) g[hcol[k]] += hval[k] * x[hrow[k]];
-        }
-        return true;
-    }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
-        for (int i = 0; i < m; ++i) g[i] = 0.0;
-        for (size_t k = 0; k < aval.size(); ++k) g[arow[k]] += aval[k] * x[acol[k]];
-        return true;
-    }
-    bool eval_jac_g(Index, const Number*, bool, Index, Index, Index* iRow, Index* jCol,
-                    Number* values) override {
-        for (size_t k = 0; k < aval.size(); ++k) {
-            if (values)
-                values[k] = aval[k];
-            else
-                iRow[k] = arow[k], jCol[k] = acol[k];
         }
         return true;
     }
@@ -117,30 +94,10 @@ int main(int argc, char** argv) {
         return 3;
     }
     Ipopt::SmartPtr<QuadraticProgram> qp = new QuadraticProgram();
-    qp->n = mps.getNumCols();
-    qp->m = mps.getNumRows();
-    const double inf = mps.getInfinity();
-    auto bound = [inf](double v) { return v >= inf ? 2e19 : v <= -inf ? -2e19 : v; };
+    qp->read_rows(mps);
     qp->c.assign(mps.getObjCoefficients(), mps.getObjCoefficients() + qp->n);
     // the objective row's right-hand side is minus the objective constant
     qp->offset = -mps.objectiveOffset();
-    for (int j = 0; j < qp->n; ++j) {
-        qp->xl.push_back(bound(mps.getColLower()[j]));
-        qp->xu.push_back(bound(mps.getColUpper()[j]));
-    }
-    for (int i = 0; i < qp->m; ++i) {
-        qp->gl.push_back(bound(mps.getRowLower()[i]));
-        qp->gu.push_back(bound(mps.getRowUpper()[i]));
-    }
-    const CoinPackedMatrix* A = mps.getMatrixByCol();
-    for (int j = 0; j < qp->n; ++j) {
-        const CoinBigIndex first = A->getVectorStarts()[j];
-        for (CoinBigIndex k = first; k < first + A->getVectorLengths()[j]; ++k) {
-            qp->arow.push_back(A->getIndices()[k]);
-            qp->acol.push_back(j);
-            qp->aval.push_back(A->getElements()[k]);
-        }
-    }
     CoinBigIndex* start = nullptr;
     int* index = nullptr;
     double* value = nullptr;

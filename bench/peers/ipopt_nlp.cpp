@@ -24,6 +24,8 @@
 #include "IpIpoptApplication.hpp"
 #include "IpSolveStatistics.hpp"
 #include "IpTNLP.hpp"
+#include "linear_rows.h"
+#include "../nlp_terms.h"
 
 namespace {
 
@@ -37,36 +39,12 @@ struct Term {
 };
 
 // w g(s x) with its first and second derivative in x; false outside the
-// domain (x log x at negative x).
+// domain (x log x at negative x) and for a kind the family lacks.
 bool term_value(const Term& t, double x, double& f, double& g, double& h) {
     const double v = t.s * x;
-    double g0 = 0, g1 = 0, g2 = 0;
-    switch (t.kind) {
-        case 'L': g0 = v, g1 = 1; break;
-        case 'Q': g0 = 0.5 * (v - t.a) * (v - t.a), g1 = v - t.a, g2 = 1; break;
-        case 'E': {
-            const double e = std::exp(t.a * v);
-            g0 = e, g1 = t.a * e, g2 = t.a * t.a * e;
-            break;
-        }
-        case 'C': {
-            const double d = t.a * (v - t.b);
-            g0 = std::cosh(d), g1 = t.a * std::sinh(d), g2 = t.a * t.a * std::cosh(d);
-            break;
-        }
-        case 'F': {
-            const double d = v - t.a;
-            g0 = d * d * d * d, g1 = 4 * d * d * d, g2 = 12 * d * d;
-            break;
-        }
-        case 'X':
-            if (v < 0) return false;
-            g0 = v > 0 ? v * std::log(v) : 0.0;
-            g1 = std::log(v) + 1.0;
-            g2 = 1.0 / v;
-            break;
-        default: return false;
-    }
+    if (!nlpterms::known_kind(t.kind) || (t.kind == 'X' && v < 0)) return false;
+    double g0, g1, g2;
+    nlpterms::term_g(t.kind, t.a, t.b, v, g0, g1, g2);
     f = t.w * g0;
     g = t.w * t.s * g1;
     h = t.w * t.s * t.s * g2;
@@ -74,12 +52,8 @@ bool term_value(const Term& t, double x, double& f, double& g, double& h) {
 }
 
 // min sum_j f_j(x_j) s.t. gl <= A x <= gu, xl <= x <= xu.
-struct SeparableProgram : public Ipopt::TNLP {
-    int n = 0, m = 0;
+struct SeparableProgram : public LinearRowsProgram {
     double objective = 0.0;
-    std::vector<double> xl, xu, gl, gu;
-    std::vector<int> arow, acol;
-    std::vector<double> aval;
     std::vector<Term> terms;
 
     bool get_nlp_info(Index& nv, Index& nc, Index& nnz_jac, Index& nnz_h,
@@ -89,12 +63,6 @@ struct SeparableProgram : public Ipopt::TNLP {
         nnz_jac = static_cast<Index>(aval.size());
         nnz_h = n;
         style = C_STYLE;
-        return true;
-    }
-    bool get_bounds_info(Index, Number* x_l, Number* x_u, Index, Number* g_l,
-                         Number* g_u) override {
-        for (int j = 0; j < n; ++j) x_l[j] = xl[j], x_u[j] = xu[j];
-        for (int i = 0; i < m; ++i) g_l[i] = gl[i], g_u[i] = gu[i];
         return true;
     }
     bool get_starting_point(Index, bool, Number* x, bool, Number*, Number*, Index, bool,
@@ -126,21 +94,6 @@ struct SeparableProgram : public Ipopt::TNLP {
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* g) override {
         return eval_all(x, nullptr, g, nullptr);
-    }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
-        for (int i = 0; i < m; ++i) g[i] = 0.0;
-        for (size_t k = 0; k < aval.size(); ++k) g[arow[k]] += aval[k] * x[acol[k]];
-        return true;
-    }
-    bool eval_jac_g(Index, const Number*, bool, Index, Index, Index* iRow, Index* jCol,
-                    Number* values) override {
-        for (size_t k = 0; k < aval.size(); ++k) {
-            if (values)
-                values[k] = aval[k];
-            else
-                iRow[k] = arow[k], jCol[k] = acol[k];
-        }
-        return true;
     }
     bool eval_h(Index, const Number* x, bool, Number obj_factor, Index, const Number*, bool,
                 Index, Index* iRow, Index* jCol, Number* values) override {
@@ -194,30 +147,10 @@ int main(int argc, char** argv) {
         return 3;
     }
     Ipopt::SmartPtr<SeparableProgram> nlp = new SeparableProgram();
-    nlp->n = mps.getNumCols();
-    nlp->m = mps.getNumRows();
+    nlp->read_rows(mps);
     if (!read_terms(argv[2], nlp->n, nlp->terms)) {
         std::fprintf(stderr, "cannot read the terms of %s\n", argv[2]);
         return 3;
-    }
-    const double inf = mps.getInfinity();
-    auto bound = [inf](double v) { return v >= inf ? 2e19 : v <= -inf ? -2e19 : v; };
-    for (int j = 0; j < nlp->n; ++j) {
-        nlp->xl.push_back(bound(mps.getColLower()[j]));
-        nlp->xu.push_back(bound(mps.getColUpper()[j]));
-    }
-    for (int i = 0; i < nlp->m; ++i) {
-        nlp->gl.push_back(bound(mps.getRowLower()[i]));
-        nlp->gu.push_back(bound(mps.getRowUpper()[i]));
-    }
-    const CoinPackedMatrix* A = mps.getMatrixByCol();
-    for (int j = 0; j < nlp->n; ++j) {
-        const CoinBigIndex first = A->getVectorStarts()[j];
-        for (CoinBigIndex k = first; k < first + A->getVectorLengths()[j]; ++k) {
-            nlp->arow.push_back(A->getIndices()[k]);
-            nlp->acol.push_back(j);
-            nlp->aval.push_back(A->getElements()[k]);
-        }
     }
     const auto t1 = clock::now();
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
