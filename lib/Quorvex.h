@@ -441,6 +441,7 @@ public:
     double min_user_objective(double v) const { return v / obj_scale; }
     // A column with a cost that no row or bound limits: the problem is unbounded.
     bool min_unbounded_column();
+    void min_list_fixed_zero();
     void min_hold_empty_columns();
     // act_i = sum_j |a_ij x_j| over every row at the current x (the terms
     // whose sum the row's residual compares with its side), or HUGE_VAL

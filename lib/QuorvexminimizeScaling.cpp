@@ -17,7 +17,6 @@
 #include <cmath>
 #include <vector>
 
-#include "ArrayUtil.h"
 #include "Quorvex.h"
 
 namespace {
@@ -352,14 +351,7 @@ void Quorvex::min_hold_empty_columns() {
         is_fixed_zero[j] = true;
         ++held;
     }
-    if (held == 0) return;
-    quorvex::release(fixed_zero_list);
-    num_fixed_zero = 0;
-    for (int j = 0; j < numVars; ++j) num_fixed_zero += is_fixed_zero[j] ? 1 : 0;
-    fixed_zero_list = new int[num_fixed_zero];
-    num_fixed_zero = 0;
-    for (int j = 0; j < numVars; ++j)
-        if (is_fixed_zero[j]) fixed_zero_list[num_fixed_zero++] = j;
+    if (held > 0) min_list_fixed_zero();
 }
 
 bool Quorvex::min_unbounded_column() {

@@ -294,6 +294,17 @@ void Quorvex::min_initializations() {
     num_prec_switches = 0;
 }
 
+// fixed_zero_list and num_fixed_zero from is_fixed_zero (ascending).
+void Quorvex::min_list_fixed_zero() {
+    release(fixed_zero_list);
+    num_fixed_zero = 0;
+    for (int j = 0; j < numVars; ++j) num_fixed_zero += is_fixed_zero[j] ? 1 : 0;
+    fixed_zero_list = new int[num_fixed_zero];
+    num_fixed_zero = 0;
+    for (int j = 0; j < numVars; ++j)
+        if (is_fixed_zero[j]) fixed_zero_list[num_fixed_zero++] = j;
+}
+
 void Quorvex::min_preprocess() {
     const int n = numVars;
     const int m = numCons;
@@ -323,15 +334,9 @@ void Quorvex::min_preprocess() {
     is_fixed_zero = nullptr;
     std::unique_ptr<bool[]> release_was_fixed(was_fixed);
     is_fixed_zero = new bool[n];
-    num_fixed_zero = 0;
-    for (int j = 0; j < n; ++j) {
-        is_fixed_zero[j] = u[j] == 0.0 || (was_fixed != nullptr && was_fixed[j] && u[j] == epsmach);
-        if (is_fixed_zero[j]) ++num_fixed_zero;
-    }
-    fixed_zero_list = new int[num_fixed_zero];
-    num_fixed_zero = 0;
     for (int j = 0; j < n; ++j)
-        if (is_fixed_zero[j]) fixed_zero_list[num_fixed_zero++] = j;
+        is_fixed_zero[j] = u[j] == 0.0 || (was_fixed != nullptr && was_fixed[j] && u[j] == epsmach);
+    min_list_fixed_zero();
     bool raised = false;
     for (int j = 0; j < n; ++j) {
         if (u[j] < epsmach) {
