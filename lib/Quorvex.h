@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExceptionQuorvex.h"
@@ -439,6 +440,14 @@ public:
     // columns towards their lower bound where it lies far up a steep wall
     void min_pull_in_nonlinear_start();
     double min_user_objective(double v) const { return v / obj_scale; }
+    // on scaled data, a nonlinear objective's dual residuals taken up by
+    // the multipliers of bounds at which their products stay tiny, when
+    // that makes the point optimal (the point is kept as it was otherwise)
+    bool min_absorb_bound_residuals();
+    static constexpr double ABSORB_SHARE = 0.1;  // of the gap's target
+    std::vector<std::pair<double, int>> absorb_candidates;
+    std::vector<std::pair<double, double>> absorb_saved;
+    std::vector<int> absorb_changed;
     // A column with a cost that no row or bound limits: the problem is unbounded.
     bool min_unbounded_column();
     void min_list_fixed_zero();

@@ -396,7 +396,8 @@ bool Quorvex::min_recheck_inactivelnk(double tol) {
 // Optimal, and every deactivated linking row holds on the point within the
 // primal tolerance; violated rows are restored and the solve goes on.
 bool Quorvex::min_optimal_point() {
-    if (!min_optimal()) return false;
+    if (!min_optimal() && !(typeobj == NONLINEAR && data_scaled && min_absorb_bound_residuals()))
+        return false;
     return !min_recheck_inactivelnk(optim_pfeas * (1.0 + normb)) || min_optimal();
 }
 

@@ -348,6 +348,18 @@ void Quorvex::min_compute_Theta() {
             if (mu > 0.0) theta = std::max(theta, (1.0 + x[j] * x[j]) / mu);
             Theta[j] = theta;
         }
+        // A nonlinear objective's curvature at a free column moves with x:
+        // zero where the conversion probed it (a quartic at its minimum, an
+        // exponential underflowing) says nothing of it now. On scaled data
+        // the regularization is added to the curvature of the point, so
+        // that the direction stays Newton's where there is curvature (held
+        // at 1e8 against a Hessian of 0.6 it ran off by 1e7 and back).
+        if (data_scaled && typeobj == NONLINEAR)
+            for (int i = 0; i < num_free_reg; ++i) {
+                const int j = free_reg_list[i];
+                const double hj = hess[j];
+                if (hj > 0.0 && std::isfinite(hj)) Theta[j] = 1.0 / (hj + 1.0 / Theta[j]);
+            }
         // On scaled data a free variable whose curvature is tiny (a cost
         // q_j of 1e-16 beside ones of 1) is as stiff as one without: its
         // scaling 1 / q_j of 1e16 swamps the other columns of its rows, and

@@ -6,7 +6,9 @@
 // is halved until the objective's excess over the model stays within ten
 // times the model's curvature term plus a hundredth of the objective's
 // size: a step whose model holds passes at once.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Quorvex.h"
@@ -83,4 +85,73 @@ void Quorvex::min_pull_in_nonlinear_start() {
         }
         if (undone) min_eval_objective();
     }
+}
+
+// A column whose optimum lies at a distance from its bound that the
+// iteration cannot reach (x log x near 0 has its optimum at 1e-100 and
+// below, where the gradient has fallen by the hundreds it must fall) keeps
+// a dual residual: each Newton step shrinks x by a large factor and the
+// linear model of the gradient misses its fall by the term's weight. At
+// such a point the bound's multiplier can take the residual up instead:
+// z' = z + rc (w' = w - rc at an upper bound) is dual feasible when it
+// stays >= 0, and the point with it is a certificate of optimality when
+// the gap, its products x z' included, stays within its target. This path
+// asks for a margin: the gap and its terms within a tenth of their target
+// before (the first point to meet the target may be 1e-6 off in the
+// objective) and a fifth after. The multipliers are changed, on the
+// columns where each product grows least, while the added products stay
+// within a tenth of the gap's target; the point is then measured again
+// and kept only when it is optimal.
+bool Quorvex::min_absorb_bound_residuals() {
+    const double margin = ABSORB_SHARE * optim_gap;
+    if (!(margin >= gap && p_infeas <= optim_pfeas && p_infeas_max <= optim_pfeas &&
+          gap_terms <= margin))
+        return false;
+    const int n = numVars;
+    const int nB = numBlockVars;
+    const bool all_active = num_active_lnk == numLinkCons;
+    const double constant = stdForm ? stdForm->objConstant : 0.0;
+    const double pu = min_user_objective(primal_obj) + constant;
+    // the gap's target on the scaled objective
+    double budget = ABSORB_SHARE * optim_gap * (1.0 + std::fabs(pu)) * obj_scale;
+    absorb_candidates.clear();
+    for (int j = 0; j < n; ++j) {
+        if (is_free[j] || is_fixed_zero[j] || rc[j] == 0.0) continue;
+        if (!all_active && j >= nB && !active_lnk[j - nB]) continue;
+        const bool upper = u[j] < inf && s[j] < x[j];
+        const double growth = upper ? s[j] * std::fabs(rc[j]) : x[j] * std::fabs(rc[j]);
+        const double mult = upper ? w[j] - rc[j] : z[j] + rc[j];
+        if (!(mult >= 0.0) || !std::isfinite(growth)) continue;
+        absorb_candidates.push_back({growth, j});
+    }
+    if (absorb_candidates.empty()) return false;
+    std::sort(absorb_candidates.begin(), absorb_candidates.end());
+    absorb_saved.clear();
+    absorb_changed.clear();
+    for (const auto& cand : absorb_candidates) {
+        if (cand.first > budget) break;
+        budget -= cand.first;
+        const int j = cand.second;
+        absorb_saved.push_back({z[j], w[j]});
+        absorb_changed.push_back(j);
+    }
+    if (absorb_saved.empty()) return false;
+    for (const int j : absorb_changed) {
+        if (u[j] < inf && s[j] < x[j])
+            w[j] -= rc[j];
+        else
+            z[j] += rc[j];
+    }
+    min_measure_point();
+    if (min_optimal() && gap <= 2.0 * margin && gap_terms <= 2.0 * margin) {
+        absorb_changed.clear();
+        return true;
+    }
+    for (size_t i = 0; i < absorb_changed.size(); ++i) {
+        z[absorb_changed[i]] = absorb_saved[i].first;
+        w[absorb_changed[i]] = absorb_saved[i].second;
+    }
+    absorb_changed.clear();
+    min_measure_point();
+    return false;
 }

@@ -761,3 +761,103 @@ TEST(Robustness, SteepNonlinearObjectivesAtTheStartAndAlongTheStep) {
             for (int j = 0; j < 2; ++j) EXPECT_NEAR(xs[j], cs.xopt[j], 1e-4) << j;
         }
 }
+
+namespace {
+
+// x0 log x0 + 100 x0 + x1 log x1 + (x1 - 2)^2 / 200 + (x2 - 1)^2 / 200
+// (x0, x1 >= 0, x2 free): on x0 + x1 + x2 = 3 the optimum has x0 about
+// e^-100 (1e-44), far nearer its bound than an iterate comes.
+void entropy_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    ASSERT_EQ(n, 3);
+    f = 100.0 * x[0] + 0.005 * (x[1] - 2.0) * (x[1] - 2.0) + 0.005 * (x[2] - 1.0) * (x[2] - 1.0);
+    for (int j = 0; j < 2; ++j) {
+        f += x[j] > 0.0 ? x[j] * std::log(x[j]) : 0.0;
+        grad[j] = std::log(x[j]) + 1.0;
+        hess[j] = 1.0 / x[j];
+    }
+    grad[0] += 100.0;
+    grad[1] += 0.01 * (x[1] - 2.0);
+    hess[1] += 0.01;
+    grad[2] = 0.01 * (x[2] - 1.0);
+    hess[2] = 0.01;
+}
+
+// Huber terms h(x_j - a_j) (x^2 / 2 within 1 of 0, linear beyond) of free
+// columns: no curvature where the conversion probes them, curvature 1 at
+// the optimum.
+const double HUBER_CENTRE[3] = {0.3, -0.2, 0.5};
+void huber_objective(int n, double* x, double& f, double* grad, double* hess, void*) {
+    f = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double d = x[j] - HUBER_CENTRE[j % 3];
+        const bool inner = std::fabs(d) <= 1.0;
+        f += inner ? 0.5 * d * d : std::fabs(d) - 0.5;
+        grad[j] = inner ? d : (d > 0 ? 1.0 : -1.0);
+        hess[j] = inner ? 1.0 : 0.0;
+    }
+}
+
+}  // namespace
+
+// Nonlinear optima the iteration does not reach by Newton steps alone:
+// an x log x column whose optimum lies at 1e-44 above its bound (the bound's
+// multiplier takes up its dual residual there), and free columns without
+// curvature where the conversion probed them but with curvature at the
+// optimum (their scaling follows the curvature of the point). Both end at
+// status 0 at the optimum from the optimality conditions.
+TEST(Robustness, NonlinearOptimaBeyondTheProbeAndTheBound) {
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        {
+            SCOPED_TRACE("x log x");
+            // with x0 at 0, x2 = 3 - x1 and log x1 + 0.96 + x1 / 50 = 0
+            double lo = 1e-3, hi = 1.0;
+            for (int it = 0; it < 200; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (std::log(mid) + 0.96 + 0.02 * mid > 0.0 ? hi : lo) = mid;
+            }
+            const double x1 = 0.5 * (lo + hi), x2 = 3.0 - x1;
+            const double fopt = x1 * std::log(x1) + 0.005 * (x1 - 2.0) * (x1 - 2.0) +
+                                0.005 * (x2 - 1.0) * (x2 - 1.0);
+            General g(Quorvex::NONLINEAR, 1, 3, {1, 1, 1}, entropy_objective);
+            for (int j = 0; j < 2; ++j) g.l[j] = 0.0, g.u[j] = INF;
+            g.l[2] = -INF, g.u[2] = INF;
+            g.lhs[0] = g.rhs[0] = 3.0;
+            g.p.type_comp_dy = method;
+            std::string log;
+            ASSERT_EQ(solve_quietly(g.p, &log), 0) << log;
+            const double* x = g.p.stdForm->xOrig;
+            EXPECT_LT(x[0], 1e-6);
+            EXPECT_NEAR(x[1], x1, 1e-5);
+            EXPECT_NEAR(x[0] + x[1] + x[2], 3.0, 1e-9);
+            EXPECT_NEAR(g.p.primal_obj, fopt, 1e-7 * (1.0 + std::fabs(fopt)));
+            // dual feasibility on the problem as given: the row multiplier
+            // is the free column's gradient, and x0's bound multiplier
+            // takes up the rest of its gradient
+            const double y = g.p.stdForm->yOrig[0];
+            EXPECT_NEAR(y, 0.01 * (x[2] - 1.0), 1e-6);
+            const double z0 = g.p.stdForm->zOrig[0];
+            EXPECT_GE(z0, 0.0);
+            EXPECT_NEAR(std::log(x[0]) + 101.0 - y - z0, 0.0, 1e-6 * (1.0 + z0));
+        }
+        {
+            SCOPED_TRACE("free Huber columns");
+            // x0 + x1 + x2 = 1.2 and x0 - x2 = -0.4, x free: the optimum
+            // within the quadratic parts, x - a = (t + s, t, t - s) with
+            // 3 t = 1.2 - 0.6 and 2 s = -0.4 + 0.2 (t = 0.2, s = -0.1)
+            General g(Quorvex::NONLINEAR, 2, 3, {1, 1, 1, 1, 0, -1}, huber_objective);
+            for (int j = 0; j < 3; ++j) g.l[j] = -INF, g.u[j] = INF;
+            g.lhs[0] = g.rhs[0] = 1.2;
+            g.lhs[1] = g.rhs[1] = -0.4;
+            g.p.type_comp_dy = method;
+            std::srand(1);
+            std::string log;
+            ASSERT_EQ(solve_quietly(g.p, &log), 0) << log;
+            ASSERT_EQ(g.p.num_free_reg, 3);
+            const double* x = g.p.stdForm->xOrig;
+            const double want[3] = {0.3 + 0.1, -0.2 + 0.2, 0.5 + 0.3};
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[j], want[j], 1e-6) << j;
+            EXPECT_LT(g.p.IPit, 30);
+        }
+    }
+}
