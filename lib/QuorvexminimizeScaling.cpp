@@ -21,6 +21,20 @@
 
 namespace {
 
+// The symbolic step of a GENERAL block's factor keeps the products a_ik a_jk
+// of its entries. One made before the values changed (the principal angles
+// of the automatic choice of preconditioner factor the blocks before the
+// scaling; a later solve finds the step of the last one) would factor the
+// old values with the new scaling: it is made again at the next
+// factorization. Only flags change here (this also runs while an
+// exception unwinds).
+void forget_block_products(Quorvex& p) {
+    const int nmat = p.sameN ? 1 : p.numBlocks;
+    for (int b = 0; b < nmat; ++b)
+        if (p.N[b].type == GENERAL) p.N[b].chol.sym_MMt_done = false;
+}
+
+
 // Calls f(row, col, value&) for every stored entry of a GENERAL matrix
 // (one pass over the shared value array); false for the other types.
 template <class F>
@@ -248,6 +262,7 @@ void Quorvex::min_scale_data() {
     }
     constantFObj *= obj_scale;
     data_scaled = true;
+    forget_block_products(*this);
     // the least scalings of regularized free variables, from the scaled
     // columns
     min_free_reg_floors();
@@ -288,6 +303,7 @@ void Quorvex::min_unscale_data() {
     primal_obj /= obj_scale;
     dual_obj /= obj_scale;
     obj_scale = 1.0;
+    forget_block_products(*this);
 }
 
 // Objective, gradient and Hessian diagonal of a nonlinear problem at x, for

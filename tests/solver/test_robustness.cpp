@@ -451,8 +451,11 @@ TEST(Robustness, GeneratedProblemsFromFilesReachThePeerOptimum) {
     std::string dir = __FILE__;
     dir = dir.substr(0, dir.find_last_of('/'));
     dir = dir.substr(0, dir.find_last_of('/')) + "/data/";
+    // the automatic choice of preconditioner factors the blocks before the
+    // scaling: its factors must follow the scaled values
     for (const Case& cs : cases)
-        for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        for (Quorvex::TYPE_COMP_DY method :
+             {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG, Quorvex::AUT_PWRSTHETA0_PCG}) {
             SCOPED_TRACE(cs.file);
             SCOPED_TRACE(method);
             Quorvex p;
@@ -806,7 +809,8 @@ void huber_objective(int n, double* x, double& f, double* grad, double* hess, vo
 // optimum (their scaling follows the curvature of the point). Both end at
 // status 0 at the optimum from the optimality conditions.
 TEST(Robustness, NonlinearOptimaBeyondTheProbeAndTheBound) {
-    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+    for (Quorvex::TYPE_COMP_DY method :
+         {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG, Quorvex::DYN_PWRSTHETA0_PCG}) {
         SCOPED_TRACE(method);
         {
             SCOPED_TRACE("x log x");
