@@ -13,6 +13,9 @@
 // objectives, the peer's objective, the relative difference, the violation
 // of bounds and rows by xOrig, and a verdict (peer? where Ipopt fails, peer>
 // where every run ends feasible below Ipopt's objective: Ipopt stopped short).
+// Where Ipopt fails from its own start and the first run ends at status 0,
+// Ipopt runs again from that run's point; its result then decides, and the
+// verdict carries an @ (ok@: Ipopt, started there, ends at that optimum).
 //
 //   bench_nlp [--n N] [--seed S] [--first I] [--ipopt PATH] [--maxk K]
 //             [--keep] [--dir DIR] [--peer-seconds T] [--verbose]
@@ -321,6 +324,7 @@ struct Run {
     double obj = NAN, viol = NAN, fx = NAN;
     int its = 0;
     std::string err;
+    std::vector<double> x;  // xOrig
 };
 
 Run solve(Instance& t, int method, int threads) {
@@ -349,6 +353,7 @@ Run solve(Instance& t, int method, int threads) {
         if (p.stdForm && p.stdForm->xOrig) {
             r.viol = violation(t, p.stdForm->xOrig);
             r.fx = objective_at(t, p.stdForm->xOrig);
+            r.x.assign(p.stdForm->xOrig, p.stdForm->xOrig + t.l.size());
         }
     } catch (ExceptionQuorvex& e) {
         r.status = 98;
@@ -388,11 +393,13 @@ struct Peer {
 
 int peer_seconds = 120;
 
-Peer run_peer(const std::string& exe, const std::string& mps, const std::string& terms) {
+Peer run_peer(const std::string& exe, const std::string& mps, const std::string& terms,
+             const std::string& start = "") {
     Peer r;
     if (exe.empty()) return r;
+    const std::string from = start.empty() ? "" : " --start '" + start + "'";
     const std::string cmd = "timeout " + std::to_string(peer_seconds) + " '" + exe + "' '" + mps +
-                            "' '" + terms + "' 2>/dev/null";
+                            "' '" + terms + "'" + from + " 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return r;
     char buf[4096];
@@ -528,7 +535,7 @@ int main(int argc, char** argv) {
     std::printf("%-4s %4s %2s %2s %3s %-3s %-15s | %-19s | %-16s %-16s | %-8s %-8s %-7s | %s\n",
                 "id", "k", "m", "n", "nl", "sNL", "fr/1s/box/fx", "st pc1 pc4 fc1 fc4", "objective",
                 "ipopt", "reldiff", "viol", "its", "verdict");
-    int nok = 0, nbad = 0, nunk = 0;
+    int nok = 0, nbad = 0, nunk = 0, nok_from_ours = 0;
     for (int id = first; id < first + count; ++id) {
         Instance t = instance(id);
         const std::string base = dir + "/n" + std::to_string(seed) + "_" + std::to_string(id);
@@ -546,7 +553,20 @@ int main(int argc, char** argv) {
         int idx = 0;
         for (int meth : {0, 1})
             for (int th : {1, 4}) runs[idx++] = solve(t, meth, th);
-        const Peer pi = werr.empty() ? run_peer(ipopt, mps, terms) : Peer();
+        Peer pi = werr.empty() ? run_peer(ipopt, mps, terms) : Peer();
+        // Ipopt failed from its own start: again from the first run's point
+        bool from_ours = false;
+        const std::string start = base + ".start";
+        if (werr.empty() && !pi.solved && !ipopt.empty() && runs[0].status == 0 &&
+            runs[0].x.size() == t.l.size()) {
+            if (FILE* f = std::fopen(start.c_str(), "w")) {
+                for (double v : runs[0].x) std::fprintf(f, "%.17g\n", v);
+                if (std::fclose(f) == 0) {
+                    const Peer again = run_peer(ipopt, mps, terms, start);
+                    if (again.solved) pi = again, from_ours = true;
+                }
+            }
+        }
         std::string verdict;
         double worstdiff = 0.0, worstviol = 0.0;
         if (!werr.empty()) {
@@ -579,8 +599,10 @@ int main(int argc, char** argv) {
         if (!same(runs[0], runs[1]) || !same(runs[2], runs[3]))
             verdict += verdict.empty() ? "BAD threads" : "+threads";
         if (verdict.empty()) verdict = "ok";
-        if (verdict == "ok") ++nok;
-        else if (verdict == "peer?" || verdict == "peer>") ++nunk;
+        if (from_ours) verdict += "@";
+        if (verdict == "ok@") ++nok_from_ours;
+        if (verdict == "ok" || verdict == "ok@") ++nok;
+        else if (verdict == "peer?" || verdict == "peer>" || verdict == "peer>@") ++nunk;
         else ++nbad;
         auto sc = [](const Run& r) {
             return r.status == 99 ? std::string("-") : r.status == 98 ? r.err : std::to_string(r.status);
@@ -600,9 +622,11 @@ int main(int argc, char** argv) {
         if (!keep) {
             std::remove(mps.c_str());
             std::remove(terms.c_str());
+            std::remove(start.c_str());
         }
     }
-    std::printf("instances %d  agree %d  miss %d  undecided %d\n", count, nok, nbad, nunk);
+    std::printf("instances %d  agree %d (%d with Ipopt from the solver's point)  miss %d  undecided %d\n",
+                count, nok, nok_from_ours, nbad, nunk);
     if (!keep) std::filesystem::remove_all(dir);
     return 0;
 }

@@ -2,8 +2,11 @@
 // of an MPS file (its objective is ignored) and a term file that gives each
 // column's objective, solves with Ipopt and prints one result line,
 //   IPOPT status=S obj=V iters=I read_s=R solve_s=W
-// Usage: ipopt_nlp FILE.mps TERMS [tol] (default 1e-10); IPOPT_LOG set in
-// the environment prints Ipopt's own log.
+// Usage: ipopt_nlp FILE.mps TERMS [tol] [--start FILE] (tol default
+// 1e-10); IPOPT_LOG set in the environment prints Ipopt's own log.
+// --start starts Ipopt from the point in FILE (one value per column, in the
+// file's column order) instead of the middle of the bounds: a check of
+// another solver's answer where Ipopt fails from its own start.
 //
 // Term file: lines "j s w K a b" (a '#' starts a comment line); column j
 // (0-based, in the file's column order) gets w * g(s x_j) added, where
@@ -55,6 +58,7 @@ bool term_value(const Term& t, double x, double& f, double& g, double& h) {
 struct SeparableProgram : public LinearRowsProgram {
     double objective = 0.0;
     std::vector<Term> terms;
+    std::vector<double> start;  // empty: the middle of the bounds
 
     bool get_nlp_info(Index& nv, Index& nc, Index& nnz_jac, Index& nnz_h,
                       IndexStyleEnum& style) override {
@@ -67,6 +71,10 @@ struct SeparableProgram : public LinearRowsProgram {
     }
     bool get_starting_point(Index, bool, Number* x, bool, Number*, Number*, Index, bool,
                             Number*) override {
+        if (static_cast<int>(start.size()) == n) {
+            for (int j = 0; j < n; ++j) x[j] = start[j];
+            return true;
+        }
         for (int j = 0; j < n; ++j) {
             const bool lo = xl[j] > -1e19, up = xu[j] < 1e19;
             x[j] = lo && up ? 0.5 * (xl[j] + xu[j]) : lo ? xl[j] + 1.0 : up ? xu[j] - 1.0 : 0.0;
@@ -135,8 +143,17 @@ bool read_terms(const char* file, int n, std::vector<Term>& terms) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE.mps TERMS [tol]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.mps TERMS [tol] [--start FILE]\n", argv[0]);
         return 2;
+    }
+    double tol = 1e-10;
+    std::string start_file;
+    for (int a = 3; a < argc; ++a) {
+        const std::string o = argv[a];
+        if (o == "--start" && a + 1 < argc)
+            start_file = argv[++a];
+        else
+            tol = std::atof(argv[a]);
     }
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
@@ -152,9 +169,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the terms of %s\n", argv[2]);
         return 3;
     }
+    if (!start_file.empty()) {
+        std::ifstream in(start_file);
+        double v;
+        while (in >> v) nlp->start.push_back(v);
+        if (static_cast<int>(nlp->start.size()) != nlp->n) {
+            std::fprintf(stderr, "%s does not give one value per column\n", start_file.c_str());
+            return 3;
+        }
+    }
     const auto t1 = clock::now();
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
-    app->Options()->SetNumericValue("tol", argc > 3 ? std::atof(argv[3]) : 1e-10);
+    app->Options()->SetNumericValue("tol", tol);
     app->Options()->SetStringValue("jac_c_constant", "yes");
     app->Options()->SetStringValue("jac_d_constant", "yes");
     app->Options()->SetIntegerValue("print_level", std::getenv("IPOPT_LOG") ? 5 : 0);
