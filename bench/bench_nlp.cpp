@@ -323,6 +323,7 @@ struct Run {
     int status = 99;  // 99: not run; 98: raised
     double obj = NAN, viol = NAN, fx = NAN;
     int its = 0;
+    double secs = NAN;  // the solve's wall time
     std::string err;
     std::vector<double> x;  // xOrig
 };
@@ -349,6 +350,7 @@ Run solve(Instance& t, int method, int threads) {
     try {
         r.status = p.minimize();
         r.its = p.IPit;
+        r.secs = p.wall_time;
         r.obj = p.primal_obj;
         if (p.stdForm && p.stdForm->xOrig) {
             r.viol = violation(t, p.stdForm->xOrig);
@@ -388,7 +390,7 @@ bool write_terms(const Instance& t, const std::string& file) {
 struct Peer {
     bool solved = false;
     int status = -99;
-    double obj = NAN;
+    double obj = NAN, secs = NAN;
 };
 
 int peer_seconds = 120;
@@ -411,6 +413,8 @@ Peer run_peer(const std::string& exe, const std::string& mps, const std::string&
     r.status = std::atoi(all.c_str() + ps + 7);
     r.solved = r.status == 0 || r.status == 1;
     r.obj = std::strtod(all.c_str() + po + 4, nullptr);
+    const size_t pt = all.find("solve_s=");
+    if (pt != std::string::npos) r.secs = std::strtod(all.c_str() + pt + 8, nullptr);
     return r;
 }
 
@@ -532,9 +536,9 @@ int main(int argc, char** argv) {
                ("bench_nlp." + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
 
-    std::printf("%-4s %4s %2s %2s %3s %-3s %-15s | %-19s | %-16s %-16s | %-8s %-8s %-7s | %s\n",
+    std::printf("%-4s %4s %2s %2s %3s %-3s %-15s | %-19s | %-16s %-16s | %-8s %-8s %-7s | %-17s | %s\n",
                 "id", "k", "m", "n", "nl", "sNL", "fr/1s/box/fx", "st pc1 pc4 fc1 fc4", "objective",
-                "ipopt", "reldiff", "viol", "its", "verdict");
+                "ipopt", "reldiff", "viol", "its", "s pc1/pc4/ipopt", "verdict");
     int nok = 0, nbad = 0, nunk = 0, nok_from_ours = 0;
     for (int id = first; id < first + count; ++id) {
         Instance t = instance(id);
@@ -612,9 +616,11 @@ int main(int argc, char** argv) {
                       sc(runs[2]).c_str(), sc(runs[3]).c_str());
         char its[32];
         std::snprintf(its, sizeof its, "%d/%d", runs[0].its, runs[2].its);
-        std::printf("%-4d %4d %2d %2d %3d %d%d  %-15s | %-19s | %-16.10g %-16.10g | %-8.1e %-8.1e %-7s | %s\n",
+        char secs[64];
+        std::snprintf(secs, sizeof secs, "%.2g/%.2g/%.2g", runs[0].secs, runs[1].secs, pi.secs);
+        std::printf("%-4d %4d %2d %2d %3d %d%d  %-15s | %-19s | %-16.10g %-16.10g | %-8.1e %-8.1e %-7s | %-17s | %s\n",
                     id, t.k, t.m, t.n, t.links, t.sameN, t.sameL, bound_kinds(t).c_str(), st, runs[0].obj,
-                    pi.obj, worstdiff, worstviol, its, verdict.c_str());
+                    pi.obj, worstdiff, worstviol, its, secs, verdict.c_str());
         if (verbose && verdict != "ok")
             std::printf("    pc1 %.12g pc4 %.12g fc1 %.12g fc4 %.12g | ipopt status %d %.12g\n",
                         runs[0].obj, runs[1].obj, runs[2].obj, runs[3].obj, pi.status, pi.obj);
