@@ -17,7 +17,7 @@ namespace {
 
 // Two blocks N_b (3 x 5) tied by two dense linking rows; x = 1 is interior
 // (u = 4), so the problem is feasible and bounded.
-testprob::DenseProblem two_small_blocks() {
+[[maybe_unused]] testprob::DenseProblem two_small_blocks() {
     testprob::DenseProblem d;
     d.k = 2, d.m = 3, d.n = 5, d.l = 2;
     d.Nd = {{1, 2, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0, 0, 3, 1},
@@ -44,7 +44,7 @@ struct Outcome {
     double objective;
 };
 
-Outcome solve(const testprob::DenseProblem& d) {
+[[maybe_unused]] Outcome solve(const testprob::DenseProblem& d) {
     testprob::Built b;
     testprob::build(d, b);
     b.p.threads = 1;  // a forked child runs no thread team
@@ -54,7 +54,7 @@ Outcome solve(const testprob::DenseProblem& d) {
 }
 
 // Size of the address space of this process in bytes.
-long long address_space() {
+[[maybe_unused]] long long address_space() {
     long long pages = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (f == nullptr) return -1;
