@@ -114,11 +114,13 @@ bool Quorvex::min_absorb_bound_residuals() {
     const double pu = min_user_objective(primal_obj) + constant;
     // the gap's target on the scaled objective
     double budget = ABSORB_SHARE * optim_gap * (1.0 + std::fabs(pu)) * obj_scale;
+    // a column nearer its upper bound gives its residual to w
+    auto at_upper = [this](int j) { return u[j] < inf && s[j] < x[j]; };
     absorb_candidates.clear();
     for (int j = 0; j < n; ++j) {
         if (is_free[j] || is_fixed_zero[j] || rc[j] == 0.0) continue;
         if (!all_active && j >= nB && !active_lnk[j - nB]) continue;
-        const bool upper = u[j] < inf && s[j] < x[j];
+        const bool upper = at_upper(j);
         const double growth = upper ? s[j] * std::fabs(rc[j]) : x[j] * std::fabs(rc[j]);
         const double mult = upper ? w[j] - rc[j] : z[j] + rc[j];
         if (!(mult >= 0.0) || !std::isfinite(growth)) continue;
@@ -137,7 +139,7 @@ bool Quorvex::min_absorb_bound_residuals() {
     }
     if (absorb_saved.empty()) return false;
     for (const int j : absorb_changed) {
-        if (u[j] < inf && s[j] < x[j])
+        if (at_upper(j))
             w[j] -= rc[j];
         else
             z[j] += rc[j];

@@ -29,11 +29,11 @@ namespace {
 // factorization. Only flags change here (this also runs while an
 // exception unwinds).
 void forget_block_products(Quorvex& p) {
+    if (p.N == nullptr || p.numBlocks < 1) return;
     const int nmat = p.sameN ? 1 : p.numBlocks;
     for (int b = 0; b < nmat; ++b)
         if (p.N[b].type == GENERAL) p.N[b].chol.sym_MMt_done = false;
 }
-
 
 // Calls f(row, col, value&) for every stored entry of a GENERAL matrix
 // (one pass over the shared value array); false for the other types.
