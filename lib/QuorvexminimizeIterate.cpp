@@ -483,6 +483,16 @@ void parallel_axpy(int len, double alpha, const double* dv, double* v) {
 void Quorvex::min_update_newpoint() {
     const int n = numVars;
     const int m = numCons;
+    // The dual residual of a quadratic column, q x + c - Aᵀy - z + w, falls
+    // by (1 - alphaD) only when x moves with the dual step: the residual
+    // after the step is (1 - alphaD) rc + (alphaP - alphaD) q dx. Near the
+    // end, with the dual step blocked by a multiplier going to 0, the full
+    // primal step leaves it there or raises it while mu falls on, until the
+    // multipliers that would take it up can no longer move. On scaled data,
+    // while a column's residual lags far behind the gap, both take the
+    // shorter step.
+    if (data_scaled && typeobj == QUADRATIC && min_lags_behind_gap(d_infeas_max, optim_dfeas))
+        alphaP = alphaD = std::min(alphaP, alphaD);
     const double aP = alphaP;
     const double aD = alphaD;
 
