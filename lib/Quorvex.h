@@ -476,6 +476,7 @@ public:
     void min_Newton_direction();
     void min_second_order_predictor_corrector_direction();
     void min_compute_sigma_psi();
+    bool min_lags_behind_gap(double residual, double target) const;
     void min_compute_direction();
 
     // ---------------- deactivation of linking constraints ----------------

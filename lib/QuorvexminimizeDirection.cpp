@@ -1367,11 +1367,15 @@ void Quorvex::min_compute_sigma_psi() {
     // multipliers that would absorb a column's dual residual can no longer
     // move, the dual steps shrink to 1e-3 and the iterate runs off from a
     // point a few times from the targets.
-    if (data_scaled) {
-        const double lag = std::max(p_infeas_max / std::max(optim_pfeas, 1e-300),
-                                    d_infeas_max / std::max(optim_dfeas, 1e-300));
-        const double g = gap / std::max(optim_gap, 1e-300);
-        if (lag > 1.0 && lag > LAG_OVER_GAP * g) sigma = std::max(sigma, LAGGING_SIGMA);
-    }
+    if (data_scaled && (min_lags_behind_gap(p_infeas_max, optim_pfeas) ||
+                        min_lags_behind_gap(d_infeas_max, optim_dfeas)))
+        sigma = std::max(sigma, LAGGING_SIGMA);
     psi = (gap < 10.0 && IPit > 0) ? 1.0 : aD;
+}
+
+// A residual over its target and LAG_OVER_GAP times the gap's share of its
+// own target.
+bool Quorvex::min_lags_behind_gap(double residual, double target) const {
+    const double lag = residual / std::max(target, 1e-300);
+    return lag > 1.0 && lag > LAG_OVER_GAP * gap / std::max(optim_gap, 1e-300);
 }

@@ -32,6 +32,11 @@ constexpr double COLUMN_SCALE_FLOOR = 1e-3;
 // to the largest scaling.
 constexpr double FIXED_COLUMN_THETA = 1e-14;
 
+// Gap, over its target, up to which a quadratic problem whose column
+// residual lags takes equal primal and dual steps (min_update_newpoint):
+// near the end only, where the lag is what is left.
+constexpr double EQUAL_STEPS_GAP = 1e4;
+
 // The scale of the primal values that the data asks for: the median of the
 // nonzero sides, else of the finite, nonzero upper bounds (1 without any).
 double data_scale(const Quorvex& p) {
@@ -483,6 +488,18 @@ void parallel_axpy(int len, double alpha, const double* dv, double* v) {
 void Quorvex::min_update_newpoint() {
     const int n = numVars;
     const int m = numCons;
+    // The dual residual of a quadratic column, q x + c - Aᵀy - z + w, falls
+    // by (1 - alphaD) only when x moves with the dual step: the residual
+    // after the step is (1 - alphaD) rc + (alphaP - alphaD) q dx. Near the
+    // end, with the dual step blocked by a multiplier going to 0, the full
+    // primal step leaves it there or raises it while mu falls on, until the
+    // multipliers that would take it up can no longer move. On scaled data,
+    // near the end (EQUAL_STEPS_GAP), with the rows within their target and a
+    // column's residual lagging far behind the gap, both take the shorter
+    // step.
+    if (data_scaled && typeobj == QUADRATIC && gap <= EQUAL_STEPS_GAP * optim_gap &&
+        p_infeas <= optim_pfeas && min_lags_behind_gap(d_infeas_max, optim_dfeas))
+        alphaP = alphaD = std::min(alphaP, alphaD);
     const double aP = alphaP;
     const double aD = alphaD;
 

@@ -865,3 +865,46 @@ TEST(Robustness, NonlinearOptimaBeyondTheProbeAndTheBound) {
         }
     }
 }
+
+// A quadratic problem (61 blocks, a block row that feeds a linking row
+// nearly dependent on others) as a file gives it back: near the end the
+// dual step is blocked by a multiplier going to 0 while the primal one is
+// full, which leaves the dual residual of a quadratic column,
+// (1 - alphaD) rc + (alphaP - alphaD) q dx, behind the gap until mu is too
+// small to take it up. Both methods reach the optimum of an independent
+// solver (Ipopt), with P = D, and the point holds every row and bound of the
+// file within 1e-6 of (1 + |side|), checked on a second reading of it.
+TEST(Robustness, QuadraticFileWithALaggingColumnResidualReachesTheOptimum) {
+    const double optimum = 542301229.45020247;
+    std::string file = __FILE__;
+    file = file.substr(0, file.find_last_of('/'));
+    file = file.substr(0, file.find_last_of('/')) + "/data/qp_lagging_column_residual.mps";
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        Quorvex p;
+        p.read_mps(file.c_str());
+        p.type_comp_dy = method;
+        std::string log;
+        ASSERT_EQ(solve_quietly(p, &log), 0) << log;
+        ASSERT_NE(p.stdForm, nullptr);
+        const double oc = p.stdForm->objConstant;
+        EXPECT_NEAR(p.primal_obj + oc, optimum, 1e-6 * optimum);
+        EXPECT_NEAR(p.dual_obj + oc, optimum, 1e-6 * optimum);
+        // the rows and bounds of the file at the point mapped back
+        Quorvex g;
+        g.read_mps(file.c_str());
+        const double* x = p.stdForm->xOrig;
+        auto holds = [](double v, double lo, double hi) {
+            return (lo <= -INF || v >= lo - 1e-6 * (1.0 + std::fabs(lo))) &&
+                   (hi >= INF || v <= hi + 1e-6 * (1.0 + std::fabs(hi)));
+        };
+        for (int j = 0; j < g.numVars; ++j)
+            EXPECT_TRUE(holds(x[j], g.l[j], g.u[j])) << "column " << j << " at " << x[j];
+        ASSERT_EQ(g.numVars, p.stdForm->nOrig);
+        std::vector<double> ax(g.numCons + 1, 0.0);
+        g.min_Ax(ax.data(), x);
+        for (int i = 0; i < g.numCons; ++i)
+            EXPECT_TRUE(holds(ax[i], g.lhs[i], g.rhs[i]))
+                << "row " << i << ": " << g.lhs[i] << " <= " << ax[i] << " <= " << g.rhs[i];
+    }
+}
