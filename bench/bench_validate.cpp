@@ -382,6 +382,13 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big,
         if (finite && !(i < mb && shared)) {
             t.lhs[i] = hi + 1.0 + std::fabs(hi) * 0.1;
             t.rhs[i] = INF;
+            // the row is no longer an equality: its slack keeps no cost
+            // unless fixed (the standard form refuses it)
+            const int js = nb + i - mb;
+            if (i >= mb && t.l[js] != t.u[js]) {
+                t.c[js] = 0.0;
+                if (!t.q.empty()) t.q[js] = 0.0;
+            }
         } else {
             t.intent = FEASIBLE;  // no finite reach to exceed: keep it feasible
         }
