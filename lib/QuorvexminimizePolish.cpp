@@ -84,7 +84,19 @@ bool Quorvex::min_correct_rows() {
     double worst = min_row_side_measure();
     bool changed = false;
     for (int round = 0; round < CORRECTION_SOLVES && worst > 1.0; ++round) {
-        if (!min_solve_with_last_factor(dy, rb)) break;
+        // rb is tiny by now: the solve sees it scaled to about 1 by a power
+        // of 2 (exact both ways), so that tolerances of the solve relative
+        // to 1 + |rhs| stay relative to rb
+        double big = 0.0;
+        for (int i = 0; i < numCons; ++i) big = std::max(big, std::fabs(rb[i]));
+        if (!(big > 0.0) || !std::isfinite(big)) break;
+        int e = 0;
+        std::frexp(big, &e);
+        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], -e);
+        const bool solved = min_solve_with_last_factor(dy, rb);
+        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], e);
+        if (!solved) break;
+        for (int i = 0; i < numCons; ++i) dy[i] = std::ldexp(dy[i], e);
         // dx = Theta A' dy; the variables fixed at 0 and the slacks of
         // deactivated rows keep their values
         min_Aty(dx, dy);
