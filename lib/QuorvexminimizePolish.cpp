@@ -80,6 +80,9 @@ bool Quorvex::min_solve_with_last_factor(double* dy_out, const double* rhs_in) {
 // of the point (residuals, objectives, gap) are current on return. Returns
 // whether x changed.
 bool Quorvex::min_correct_rows() {
+    // a point accepted otherwise (a nonlinear one whose bound multipliers
+    // took up the residuals) cannot be judged again by the rule
+    if (!min_optimal()) return false;
     const int n = numVars;
     double worst = min_row_side_measure();
     bool changed = false;

@@ -896,7 +896,7 @@ double worst_row_as_given(Quorvex& q, const double* x) {
 
 // Five blocks of 7 rows and 21 columns (from a generated LP) where one row
 // of each block, of side 0.14, holds free columns that reach 1e4 and
-// cancel: its terms are 1e5 times its side. The stopping rule measures
+// cancel: its terms sum to 1.2e5. The stopping rule measures
 // such a row against its terms, so a point it accepts left the row off its
 // side by 1.7e-6 and 2.3e-6 (of 1 + |side|) under both methods. Every row
 // holds its side as given within optim_pfeas, at the optimum of the peers
