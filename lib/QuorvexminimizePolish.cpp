@@ -17,6 +17,13 @@ namespace {
 // Solves with the last factor, and each takes the whole correction only
 // while the worst row keeps falling.
 constexpr int CORRECTION_SOLVES = 3;
+// The solve sees rb scaled, by a power of 2 (exact both ways), to a
+// largest entry of about 2^CORRECTION_RHS_EXPONENT (1e-3): the tolerances
+// of an iterative solve, relative to 1 + |rhs|, then ask for about 1e-3 of
+// rb, which takes a row off by 400 times its tolerance to within it (the
+// splitting Schur complement's refinements for a direction's accuracy
+// would cost it several times more).
+constexpr int CORRECTION_RHS_EXPONENT = -10;
 
 }  // namespace
 
@@ -87,19 +94,18 @@ bool Quorvex::min_correct_rows() {
     double worst = min_row_side_measure();
     bool changed = false;
     for (int round = 0; round < CORRECTION_SOLVES && worst > 1.0; ++round) {
-        // rb is tiny by now: the solve sees it scaled to about 1 by a power
-        // of 2 (exact both ways), so that tolerances of the solve relative
-        // to 1 + |rhs| stay relative to rb
+        // rb scaled for the solve (see CORRECTION_RHS_EXPONENT)
         double big = 0.0;
         for (int i = 0; i < numCons; ++i) big = std::max(big, std::fabs(rb[i]));
         if (!(big > 0.0) || !std::isfinite(big)) break;
         int e = 0;
         std::frexp(big, &e);
-        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], -e);
+        const int shift = CORRECTION_RHS_EXPONENT - e;
+        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], shift);
         const bool solved = min_solve_with_last_factor(dy, rb);
-        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], e);
+        for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], -shift);
         if (!solved) break;
-        for (int i = 0; i < numCons; ++i) dy[i] = std::ldexp(dy[i], e);
+        for (int i = 0; i < numCons; ++i) dy[i] = std::ldexp(dy[i], -shift);
         // dx = Theta A' dy; the variables fixed at 0 and the slacks of
         // deactivated rows keep their values
         min_Aty(dx, dy);
