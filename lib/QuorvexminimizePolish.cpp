@@ -106,8 +106,7 @@ bool Quorvex::min_correct_rows() {
         for (int i = 0; i < numCons; ++i) rb[i] = std::ldexp(rb[i], -shift);
         if (!solved) break;
         for (int i = 0; i < numCons; ++i) dy[i] = std::ldexp(dy[i], -shift);
-        // dx = Theta A' dy; the variables fixed at 0 and the slacks of
-        // deactivated rows keep their values
+        // dx = Theta A' dy; the variables fixed at 0 keep their values
         min_Aty(dx, dy);
         for (int j = 0; j < n; ++j) dx[j] *= Theta[j];
         for (int k = 0; k < num_fixed_zero; ++k) dx[fixed_zero_list[k]] = 0.0;
