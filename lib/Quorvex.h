@@ -239,6 +239,15 @@ public:
     int polish_from = -1, polish_seen = -1;  // and the iteration last judged
     double polish_best = 0.0;  // min_row_side_measure of the kept point
     std::vector<double> polish_x, polish_y, polish_z, polish_w;
+    // the iteration, mu and active linking rows of the last direction's
+    // factor (the primal correction of rows solves with it), and the point
+    // before a correction
+    int factor_it = -1, factor_active = -1;
+    double factor_mu = 0.0;
+    std::vector<double> correct_x;
+    bool min_last_factor_direct() const;
+    bool min_solve_with_last_factor(double* dy_out, const double* rhs_in);
+    bool min_correct_rows();
     // per row, the size of its side on the problem as given: the smaller of
     // |b_i| and the side before the standard form's shifts (scaled data)
     std::vector<double> row_side;

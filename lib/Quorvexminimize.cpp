@@ -276,18 +276,28 @@ void Quorvex::min_row_sides() {
 // optimal point that halves the measure is kept instead; the solve ends at
 // the first one within the sides, or at the kept point once a step halves
 // the measure no more or the steps are used up (min_solve_once restores it
-// after its loop when the iteration ends elsewhere). The direct solves
-// leave no such rows on the campaigns, and more steps there cost the
-// multicommodity models iterations and the two-stage splitting solve at
-// mu 1e-14 tens of thousands of products.
+// after its loop when the iteration ends elsewhere). Where the last
+// direction came from a direct factor (full Cholesky, the dense or
+// splitting Schur complement, or block factors without active linking
+// rows), such a point first takes the primal correction of
+// min_correct_rows, a solve with that factor; under full Cholesky and the
+// Schur complements the solve then ends, corrected or not: more steps there
+// cost the multicommodity models iterations and the two-stage splitting
+// solve at mu 1e-14 tens of thousands of products.
 bool Quorvex::min_accept_optimal() {
     if (!data_scaled || static_cast<int>(row_scale.size()) != numCons) return true;
     const bool cg = current_comp_dy == CHOL_PWRS_PCG || current_comp_dy == CHOL_THETA0_PCG;
-    if (polish_from < 0 && !(cg && CGit <= POLISH_CG_ITERATIONS)) return true;
+    if (polish_from < 0 && !(cg && CGit <= POLISH_CG_ITERATIONS)) {
+        // a direct factor: its primal correction, and the solve ends
+        if (min_last_factor_direct() && min_row_side_measure() > 1.0) min_correct_rows();
+        return true;
+    }
     // the loop asks again at the top of the next iteration: same point
     if (polish_from >= 0 && IPit == polish_seen) return false;
     polish_seen = IPit;
-    const double m = min_row_side_measure();
+    double m = min_row_side_measure();
+    // block factors alone (no active linking row): the correction first
+    if (m > 1.0 && min_last_factor_direct() && min_correct_rows()) m = min_row_side_measure();
     if (m <= 1.0) return true;
     if (polish_from < 0 || m <= 0.5 * polish_best) {
         if (polish_from < 0) polish_from = IPit;
@@ -450,6 +460,7 @@ int Quorvex::min_solve_once() {
         status = STATUS_DIVERGED;
     }
     polish_from = polish_seen = -1;
+    factor_it = factor_active = -1;
     while (!unbounded) {
         if (min_optimal_point() && min_accept_optimal()) {
             status = 0;
@@ -516,6 +527,10 @@ int Quorvex::min_solve_once() {
             status = -3;
             break;
         }
+        // the factor that made the direction (the correction of rows)
+        factor_it = IPit;
+        factor_mu = mu;
+        factor_active = num_active_lnk;
         // 8.-9. log
         if (IPit == 0) min_write_problem_information();
         min_write_current_point_info();

@@ -908,3 +908,62 @@ TEST(Robustness, QuadraticFileWithALaggingColumnResidualReachesTheOptimum) {
                 << "row " << i << ": " << g.lhs[i] << " <= " << ax[i] << " <= " << g.rhs[i];
     }
 }
+
+namespace {
+
+// The largest violation of a row by x, relative to 1 + |its side|, on the
+// rows of a problem as read (not converted): a block row of block b holds
+// N_b x_b, a linking row sum_b L_b x_b plus its slack column.
+double worst_row_as_given(Quorvex& q, const double* x) {
+    std::vector<double> ax(q.numCons, 0.0);
+    auto add = [&](MatrixQuorvex& M, int b, int col, int row0) {
+        int* rows = nullptr;
+        double* vals = nullptr;
+        const int cnt = M.get_column(col, rows, vals, false, b);
+        for (int e = 0; e < cnt; ++e) ax[row0 + rows[e]] += vals[e] * x[q.varOffset[b] + col];
+        delete[] rows;
+        delete[] vals;
+    };
+    for (int b = 0; b < q.numBlocks; ++b) {
+        MatrixQuorvex& N = q.N[q.sameN ? 0 : b];
+        for (int j = 0; j < N.n; ++j) add(N, b, j, q.consOffset[b]);
+        if (q.numLinkCons > 0)
+            for (int j = 0; j < N.n; ++j) add(q.L[q.sameL ? 0 : b], b, j, q.numBlockCons);
+    }
+    for (int i = 0; i < q.numLinkCons; ++i) ax[q.numBlockCons + i] += x[q.numBlockVars + i];
+    double worst = 0.0;
+    for (int i = 0; i < q.numCons; ++i) {
+        if (q.lhs[i] > -INF) worst = std::max(worst, (q.lhs[i] - ax[i]) / (1.0 + std::fabs(q.lhs[i])));
+        if (q.rhs[i] < INF) worst = std::max(worst, (ax[i] - q.rhs[i]) / (1.0 + std::fabs(q.rhs[i])));
+    }
+    return worst;
+}
+
+}  // namespace
+
+// Five blocks of 7 rows and 21 columns (from a generated LP) where one row
+// of each block, of side 0.14, holds free columns that reach 1e4 and
+// cancel: its terms sum to 1.2e5. The stopping rule measures
+// such a row against its terms, so a point it accepts left the row off its
+// side by 1.7e-6 and 2.3e-6 (of 1 + |side|) under both methods. Every row
+// holds its side as given within optim_pfeas, at the optimum of the peers
+// (Clp's dual simplex, its barrier and GLPK agree to 9 digits).
+TEST(Robustness, RowWithTermsFarAboveItsSideHoldsItsSide) {
+    std::string file = __FILE__;
+    file = file.substr(0, file.find_last_of('/'));
+    file = file.substr(0, file.find_last_of('/')) + "/data/cancelling_block_rows.mps";
+    const double optimum = 80.876983962886698;
+    for (Quorvex::TYPE_COMP_DY method : {Quorvex::FULL_CHOL, Quorvex::CHOL_PWRS_PCG}) {
+        SCOPED_TRACE(method);
+        Quorvex p, given;
+        p.read_mps(file.c_str());
+        given.read_mps(file.c_str());
+        p.type_comp_dy = method;
+        std::string log;
+        ASSERT_EQ(solve_quietly(p, &log), 0) << log;
+        ASSERT_NE(p.stdForm, nullptr);
+        ASSERT_EQ(p.stdForm->nOrig, given.numVars);
+        EXPECT_LE(worst_row_as_given(given, p.stdForm->xOrig), p.optim_pfeas);
+        EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
+    }
+}
