@@ -911,31 +911,18 @@ TEST(Robustness, QuadraticFileWithALaggingColumnResidualReachesTheOptimum) {
 
 namespace {
 
-// The largest violation of a row by x, relative to 1 + |its side|, on the
-// rows of a problem as read (not converted): a block row of block b holds
-// N_b x_b, a linking row sum_b L_b x_b plus its slack column.
-double worst_row_as_given(Quorvex& q, const double* x) {
-    std::vector<double> ax(q.numCons, 0.0);
-    auto add = [&](MatrixQuorvex& M, int b, int col, int row0) {
-        int* rows = nullptr;
-        double* vals = nullptr;
-        const int cnt = M.get_column(col, rows, vals, false, b);
-        for (int e = 0; e < cnt; ++e) ax[row0 + rows[e]] += vals[e] * x[q.varOffset[b] + col];
-        delete[] rows;
-        delete[] vals;
-    };
-    for (int b = 0; b < q.numBlocks; ++b) {
-        MatrixQuorvex& N = q.N[q.sameN ? 0 : b];
-        for (int j = 0; j < N.n; ++j) add(N, b, j, q.consOffset[b]);
-        if (q.numLinkCons > 0)
-            for (int j = 0; j < N.n; ++j) add(q.L[q.sameL ? 0 : b], b, j, q.numBlockCons);
-    }
-    for (int i = 0; i < q.numLinkCons; ++i) ax[q.numBlockCons + i] += x[q.numBlockVars + i];
+// The largest violation of a row or bound by x, relative to 1 + |its side|,
+// on a problem as read from its file (not converted).
+double worst_as_given(Quorvex& g, const double* x) {
+    std::vector<double> ax(g.numCons + 1, 0.0);
+    g.min_Ax(ax.data(), x);
     double worst = 0.0;
-    for (int i = 0; i < q.numCons; ++i) {
-        if (q.lhs[i] > -INF) worst = std::max(worst, (q.lhs[i] - ax[i]) / (1.0 + std::fabs(q.lhs[i])));
-        if (q.rhs[i] < INF) worst = std::max(worst, (ax[i] - q.rhs[i]) / (1.0 + std::fabs(q.rhs[i])));
-    }
+    auto off = [&](double v, double lo, double hi) {
+        if (lo > -INF) worst = std::max(worst, (lo - v) / (1.0 + std::fabs(lo)));
+        if (hi < INF) worst = std::max(worst, (v - hi) / (1.0 + std::fabs(hi)));
+    };
+    for (int j = 0; j < g.numVars; ++j) off(x[j], g.l[j], g.u[j]);
+    for (int i = 0; i < g.numCons; ++i) off(ax[i], g.lhs[i], g.rhs[i]);
     return worst;
 }
 
@@ -963,7 +950,7 @@ TEST(Robustness, RowWithTermsFarAboveItsSideHoldsItsSide) {
         ASSERT_EQ(solve_quietly(p, &log), 0) << log;
         ASSERT_NE(p.stdForm, nullptr);
         ASSERT_EQ(p.stdForm->nOrig, given.numVars);
-        EXPECT_LE(worst_row_as_given(given, p.stdForm->xOrig), p.optim_pfeas);
+        EXPECT_LE(worst_as_given(given, p.stdForm->xOrig), p.optim_pfeas);
         EXPECT_NEAR(p.primal_obj + p.stdForm->objConstant, optimum, 1e-6 * std::fabs(optimum));
     }
 }
