@@ -866,6 +866,25 @@ TEST(Robustness, NonlinearOptimaBeyondTheProbeAndTheBound) {
     }
 }
 
+namespace {
+
+// The largest violation of a row or bound by x, relative to 1 + |its side|,
+// on a problem as read from its file (not converted).
+double worst_as_given(Quorvex& g, const double* x) {
+    std::vector<double> ax(g.numCons + 1, 0.0);
+    g.min_Ax(ax.data(), x);
+    double worst = 0.0;
+    auto off = [&](double v, double lo, double hi) {
+        if (lo > -INF) worst = std::max(worst, (lo - v) / (1.0 + std::fabs(lo)));
+        if (hi < INF) worst = std::max(worst, (v - hi) / (1.0 + std::fabs(hi)));
+    };
+    for (int j = 0; j < g.numVars; ++j) off(x[j], g.l[j], g.u[j]);
+    for (int i = 0; i < g.numCons; ++i) off(ax[i], g.lhs[i], g.rhs[i]);
+    return worst;
+}
+
+}  // namespace
+
 // A quadratic problem (61 blocks, a block row that feeds a linking row
 // nearly dependent on others) as a file gives it back: near the end the
 // dual step is blocked by a multiplier going to 0 while the primal one is
@@ -893,40 +912,11 @@ TEST(Robustness, QuadraticFileWithALaggingColumnResidualReachesTheOptimum) {
         // the rows and bounds of the file at the point mapped back
         Quorvex g;
         g.read_mps(file.c_str());
-        const double* x = p.stdForm->xOrig;
-        auto holds = [](double v, double lo, double hi) {
-            return (lo <= -INF || v >= lo - 1e-6 * (1.0 + std::fabs(lo))) &&
-                   (hi >= INF || v <= hi + 1e-6 * (1.0 + std::fabs(hi)));
-        };
-        for (int j = 0; j < g.numVars; ++j)
-            EXPECT_TRUE(holds(x[j], g.l[j], g.u[j])) << "column " << j << " at " << x[j];
         ASSERT_EQ(g.numVars, p.stdForm->nOrig);
-        std::vector<double> ax(g.numCons + 1, 0.0);
-        g.min_Ax(ax.data(), x);
-        for (int i = 0; i < g.numCons; ++i)
-            EXPECT_TRUE(holds(ax[i], g.lhs[i], g.rhs[i]))
-                << "row " << i << ": " << g.lhs[i] << " <= " << ax[i] << " <= " << g.rhs[i];
+        EXPECT_LE(worst_as_given(g, p.stdForm->xOrig), 1e-6);
     }
 }
 
-namespace {
-
-// The largest violation of a row or bound by x, relative to 1 + |its side|,
-// on a problem as read from its file (not converted).
-double worst_as_given(Quorvex& g, const double* x) {
-    std::vector<double> ax(g.numCons + 1, 0.0);
-    g.min_Ax(ax.data(), x);
-    double worst = 0.0;
-    auto off = [&](double v, double lo, double hi) {
-        if (lo > -INF) worst = std::max(worst, (lo - v) / (1.0 + std::fabs(lo)));
-        if (hi < INF) worst = std::max(worst, (v - hi) / (1.0 + std::fabs(hi)));
-    };
-    for (int j = 0; j < g.numVars; ++j) off(x[j], g.l[j], g.u[j]);
-    for (int i = 0; i < g.numCons; ++i) off(ax[i], g.lhs[i], g.rhs[i]);
-    return worst;
-}
-
-}  // namespace
 
 // Five blocks of 7 rows and 21 columns (from a generated LP) where one row
 // of each block, of side 0.14, holds free columns that reach 1e4 and
