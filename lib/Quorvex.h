@@ -609,6 +609,9 @@ private:
     void min_solve_normal_equations(bool reuse);
     SOLVE_OUTCOME min_solve_with_fallbacks(bool reuse, const char* suffix, bool newton);
     void min_complete_direction(DW_FORMULA formula);
+    // on scaled nonlinear data, dz of a column at its upper bound from its
+    // complementarity (dw takes the rest of the dual equation)
+    void min_far_multiplier_from_complementarity(DW_FORMULA formula);
     int min_check_progress();
     double divergence_gap() const;
     void min_record_progress();

@@ -1275,10 +1275,38 @@ void Quorvex::min_complete_direction(DW_FORMULA formula) {
     // 4. dz += dw; free variables keep dz = 0
     for (int j = 0; j < n; ++j) dz[j] += dw[j];
     for (int k = 0; k < num_free; ++k) dz[free_list[k]] = 0.0;
+    if (typeobj == NONLINEAR && data_scaled) min_far_multiplier_from_complementarity(formula);
 
     // 5. fixed variables do not move (dw is 0 there already); their z and w
     // follow the residual
     for (int k = 0; k < num_fixed_zero; ++k) dx[fixed_zero_list[k]] = dz[fixed_zero_list[k]] = 0.0;
+}
+
+// A column at its upper bound (s tiny, w large) has dz = t + dw, with
+// t = rc - A'dy + H dx: a difference of terms of the size of w, whose
+// rounding (1e-15 against a z of 1e-17) sends z below 0 and blocks the dual
+// step, down to 1e-16 at x log x columns near 0 elsewhere. On such a
+// column (nearer its upper bound than its lower one) z takes its direction
+// from its own complementarity, exact at any size, and w the rest of the
+// dual equation, dw = dz - t, where its size keeps the rounding relative.
+void Quorvex::min_far_multiplier_from_complementarity(DW_FORMULA formula) {
+    const int n = numVars;
+    const int nB = numBlockVars;
+    const bool all_active = num_active_lnk == numLinkCons;
+    const double smu = sigma * mu;
+    for (int j = 0; j < n; ++j) {
+        if (!(u[j] < inf) || !(s[j] < x[j]) || is_free[j] || is_fixed_zero[j]) continue;
+        if (!all_active && j >= nB && !active_lnk[j - nB]) continue;
+        const double t = dz[j] - dw[j];
+        double dzj;
+        switch (formula) {
+            case DW_NEWTON: dzj = (rxz[j] - z[j] * dx[j]) / x[j]; break;
+            case DW_PREDICTOR: dzj = -z[j] - z[j] * dx[j] / x[j]; break;
+            default: dzj = (smu - dxdz[j] - z[j] * dx[j]) / x[j] - z[j]; break;
+        }
+        dz[j] = dzj;
+        dw[j] = dzj - t;
+    }
 }
 
 void Quorvex::min_compute_direction() {
