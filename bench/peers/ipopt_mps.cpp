@@ -10,8 +10,6 @@
 
 #include "CoinMpsIO.hpp"
 #include "CoinPackedMatrix.hpp"
-#include "IpIpoptApplication.hpp"
-#include "IpSolveStatistics.hpp"
 #include "IpTNLP.hpp"
 #include "linear_rows.h"
 
@@ -22,7 +20,7 @@ using Ipopt::Number;
 
 // min c'x + 1/2 x'Hx + offset s.t. gl <= A x <= gu, xl <= x <= xu.
 struct QuadraticProgram : public LinearRowsProgram {
-    double offset = 0.0, objective = 0.0;
+    double offset = 0.0;
     std::vector<double> c;
     std::vector<int> hrow, hcol;  // lower triangle of H, triplets
     std::vector<double> hval;
@@ -114,29 +112,5 @@ int main(int argc, char** argv) {
         delete[] index;
         delete[] value;
     }
-    const auto t1 = clock::now();
-    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
-    app->Options()->SetNumericValue("tol", argc > 2 ? std::atof(argv[2]) : 1e-10);
-    app->Options()->SetStringValue("hessian_constant", "yes");
-    app->Options()->SetStringValue("jac_c_constant", "yes");
-    app->Options()->SetStringValue("jac_d_constant", "yes");
-    app->Options()->SetIntegerValue("print_level", std::getenv("IPOPT_LOG") ? 5 : 0);
-    app->Options()->SetStringValue("sb", "yes");
-    // no relaxation of the bounds, which would move the objective by ~1e-8
-    app->Options()->SetNumericValue("bound_relax_factor", 0.0);
-    app->Options()->SetStringValue("mu_strategy", "adaptive");
-    app->Options()->SetIntegerValue("max_iter", 3000);
-    // MUMPS's automatic ordering can take many minutes on block-angular
-    // matrices with dense linking rows; QAMD does not
-    app->Options()->SetIntegerValue("mumps_pivot_order", 6);
-    if (app->Initialize() != Ipopt::Solve_Succeeded) return 4;
-    const Ipopt::ApplicationReturnStatus status = app->OptimizeTNLP(qp);
-    const auto t2 = clock::now();
-    const int iters =
-        Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
-    std::printf("IPOPT status=%d obj=%.17g iters=%d read_s=%.3f solve_s=%.3f\n",
-                static_cast<int>(status), qp->objective, iters,
-                std::chrono::duration<double>(t1 - t0).count(),
-                std::chrono::duration<double>(t2 - t1).count());
-    return status == Ipopt::Solve_Succeeded || status == Ipopt::Solved_To_Acceptable_Level ? 0 : 1;
+    return solve_and_report(Ipopt::GetRawPtr(qp), argc > 2 ? std::atof(argv[2]) : 1e-10, true, t0);
 }

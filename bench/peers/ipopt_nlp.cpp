@@ -24,8 +24,6 @@
 
 #include "CoinMpsIO.hpp"
 #include "CoinPackedMatrix.hpp"
-#include "IpIpoptApplication.hpp"
-#include "IpSolveStatistics.hpp"
 #include "IpTNLP.hpp"
 #include "linear_rows.h"
 #include "../nlp_terms.h"
@@ -56,7 +54,6 @@ bool term_value(const Term& t, double x, double& f, double& g, double& h) {
 
 // min sum_j f_j(x_j) s.t. gl <= A x <= gu, xl <= x <= xu.
 struct SeparableProgram : public LinearRowsProgram {
-    double objective = 0.0;
     std::vector<Term> terms;
     std::vector<double> start;  // empty: the middle of the bounds
 
@@ -178,25 +175,5 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
-    const auto t1 = clock::now();
-    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
-    app->Options()->SetNumericValue("tol", tol);
-    app->Options()->SetStringValue("jac_c_constant", "yes");
-    app->Options()->SetStringValue("jac_d_constant", "yes");
-    app->Options()->SetIntegerValue("print_level", std::getenv("IPOPT_LOG") ? 5 : 0);
-    app->Options()->SetStringValue("sb", "yes");
-    app->Options()->SetNumericValue("bound_relax_factor", 0.0);
-    app->Options()->SetStringValue("mu_strategy", "adaptive");
-    app->Options()->SetIntegerValue("max_iter", 3000);
-    app->Options()->SetIntegerValue("mumps_pivot_order", 6);
-    if (app->Initialize() != Ipopt::Solve_Succeeded) return 4;
-    const Ipopt::ApplicationReturnStatus status = app->OptimizeTNLP(nlp);
-    const auto t2 = clock::now();
-    const int iters =
-        Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
-    std::printf("IPOPT status=%d obj=%.17g iters=%d read_s=%.3f solve_s=%.3f\n",
-                static_cast<int>(status), nlp->objective, iters,
-                std::chrono::duration<double>(t1 - t0).count(),
-                std::chrono::duration<double>(t2 - t1).count());
-    return status == Ipopt::Solve_Succeeded || status == Ipopt::Solved_To_Acceptable_Level ? 0 : 1;
+    return solve_and_report(Ipopt::GetRawPtr(nlp), tol, false, t0);
 }
