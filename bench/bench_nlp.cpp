@@ -234,28 +234,14 @@ Instance draw(int id, std::mt19937_64& g, int maxk) {
         if (t.u[j] != INF) t.u[j] /= sc;
         x0[j] /= sc;
     }
-    std::vector<double> act(nc, 0.0);
-    for (int b = 0; b < k; ++b)
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j) act[b * m + i] += Nb(b)[i * n + j] * x0[b * n + j];
-    for (int i = 0; i < nl; ++i) {
-        double v = 0.0;
-        for (int b = 0; b < k; ++b)
-            for (int j = 0; j < n; ++j) v += Lb(b)[i * n + j] * x0[b * n + j];
-        act[mb + i] = v + x0[nb + i];
-    }
+    const std::vector<double> act = bench::row_activities(k, m, n, nl, Nb, Lb, x0);
     t.lhs.assign(nc, 0.0);
     t.rhs.assign(nc, 0.0);
     for (int i = 0; i < nc; ++i) {
         const double a = act[i], sc = 1.0 + std::fabs(a);
         const double gap = (i >= mb && I(0, 1)) ? 1e-3 * sc : U(0, 1) * sc;
-        switch (rowkind[i]) {
-            case 0: t.lhs[i] = t.rhs[i] = a; break;
-            case 1: t.lhs[i] = -INF, t.rhs[i] = a + gap; break;
-            case 2: t.lhs[i] = a - gap, t.rhs[i] = INF; break;
-            case 3: t.lhs[i] = a - gap, t.rhs[i] = a + U(0, 1) * gap; break;
-            default: t.lhs[i] = -INF, t.rhs[i] = INF; break;
-        }
+        const double share = rowkind[i] == 3 ? U(0, 1) : 0.0;
+        bench::row_sides(rowkind[i], a, gap, share, INF, t.lhs[i], t.rhs[i]);
     }
     return t;
 }

@@ -1,6 +1,7 @@
 // Helpers of the benchmarks that draw block problems as dense row-major
 // blocks (bench_validate, bench_nlp): the matrix object of such a block in
-// one of the general storage forms, and a log-uniform draw.
+// one of the general storage forms, a log-uniform draw, and the rows'
+// activities and sides at the point the sides are drawn around.
 #ifndef QUORVEX_BENCH_DENSE_BLOCKS_H
 #define QUORVEX_BENCH_DENSE_BLOCKS_H
 
@@ -52,6 +53,41 @@ inline void dense_to_matrix(MatrixQuorvex& M, int m, int n, const std::vector<do
 // 10^U(lo, hi).
 inline double pow10(std::mt19937_64& g, double lo, double hi) {
     return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
+}
+
+// The activities at x0 of k blocks of m rows and n columns and nl linking
+// rows, whose slack columns follow the block columns: N_b x_b per block row,
+// sum_b L_b x_b + slack per linking row. Nb(b) and Lb(b) give block b's
+// dense row-major matrices.
+template <class NOf, class LOf>
+std::vector<double> row_activities(int k, int m, int n, int nl, NOf Nb, LOf Lb,
+                                   const std::vector<double>& x0) {
+    const int nb = k * n, mb = k * m;
+    std::vector<double> act(mb + nl, 0.0);
+    for (int b = 0; b < k; ++b)
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j) act[b * m + i] += Nb(b)[i * n + j] * x0[b * n + j];
+    for (int i = 0; i < nl; ++i) {
+        double v = 0.0;
+        for (int b = 0; b < k; ++b)
+            for (int j = 0; j < n; ++j) v += Lb(b)[i * n + j] * x0[b * n + j];
+        act[mb + i] = v + x0[nb + i];
+    }
+    return act;
+}
+
+// The sides of a row of activity a by its kind: 0 equality, 1 <=, 2 >=,
+// 3 range, 4 free; an inequality side lies gap away, a range's upper side
+// range_share of gap above a (infinite sides are +-inf).
+inline void row_sides(int kind, double a, double gap, double range_share, double inf,
+                      double& lhs, double& rhs) {
+    switch (kind) {
+        case 0: lhs = rhs = a; break;
+        case 1: lhs = -inf, rhs = a + gap; break;
+        case 2: lhs = a - gap, rhs = inf; break;
+        case 3: lhs = a - gap, rhs = a + range_share * gap; break;
+        default: lhs = -inf, rhs = inf; break;
+    }
 }
 
 }  // namespace bench
