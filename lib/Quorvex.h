@@ -454,9 +454,12 @@ public:
     // that makes the point optimal (the point is kept as it was otherwise)
     bool min_absorb_bound_residuals();
     static constexpr double ABSORB_SHARE = 0.1;  // of the gap's target
-    std::vector<std::pair<double, int>> absorb_candidates;
-    std::vector<std::pair<double, double>> absorb_saved;
-    std::vector<int> absorb_changed;
+    std::vector<std::pair<double, int>> absorb_candidates;  // (product growth, column)
+    struct AbsorbedColumn {
+        int j;
+        double z, w;  // its multipliers before
+    };
+    std::vector<AbsorbedColumn> absorb_saved;
     // A column with a cost that no row or bound limits: the problem is unbounded.
     bool min_unbounded_column();
     void min_list_fixed_zero();

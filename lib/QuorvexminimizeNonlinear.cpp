@@ -128,32 +128,22 @@ bool Quorvex::min_absorb_bound_residuals() {
     }
     if (absorb_candidates.empty()) return false;
     std::sort(absorb_candidates.begin(), absorb_candidates.end());
+    // the columns taken, with their multipliers before
     absorb_saved.clear();
-    absorb_changed.clear();
     for (const auto& cand : absorb_candidates) {
         if (cand.first > budget) break;
         budget -= cand.first;
         const int j = cand.second;
-        absorb_saved.push_back({z[j], w[j]});
-        absorb_changed.push_back(j);
-    }
-    if (absorb_saved.empty()) return false;
-    for (const int j : absorb_changed) {
+        absorb_saved.push_back({j, z[j], w[j]});
         if (at_upper(j))
             w[j] -= rc[j];
         else
             z[j] += rc[j];
     }
+    if (absorb_saved.empty()) return false;
     min_measure_point();
-    if (min_optimal() && gap <= 2.0 * margin && gap_terms <= 2.0 * margin) {
-        absorb_changed.clear();
-        return true;
-    }
-    for (size_t i = 0; i < absorb_changed.size(); ++i) {
-        z[absorb_changed[i]] = absorb_saved[i].first;
-        w[absorb_changed[i]] = absorb_saved[i].second;
-    }
-    absorb_changed.clear();
+    if (min_optimal() && gap <= 2.0 * margin && gap_terms <= 2.0 * margin) return true;
+    for (const AbsorbedColumn& c : absorb_saved) z[c.j] = c.z, w[c.j] = c.w;
     min_measure_point();
     return false;
 }
