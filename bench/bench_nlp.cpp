@@ -132,15 +132,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk) {
         return v == 0.0 ? 1.0 : v;
     };
     t.N.assign(t.sameN ? 1 : k, std::vector<double>(m * n, 0.0));
-    for (auto& B : t.N) {
-        for (int i = 0; i < m; ++i) {
-            B[i * n + (i % n)] = entry(1.0);  // no empty row
-            for (int j = 0; j < n; ++j)
-                if (j != i % n) B[i * n + j] = entry(0.4);
-        }
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j) B[i * n + j] *= rs[i] * cs[j];
-    }
+    for (auto& B : t.N) bench::fill_block_rows(B, m, n, entry, rs, cs);
     const double ldens = std::min(0.5, 3.0 / nl + 0.01);
     t.L.assign(t.sameL ? 1 : k, std::vector<double>(nl * n, 0.0));
     for (auto& B : t.L)
@@ -160,14 +152,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk) {
     for (int& v : varpos) v = I(0, 9) < 4 ? 0 : I(1, 4);
     for (int j = 0; j < nv; ++j) {
         kind[j] = (shared && j < nb) ? varpos[j % n] : (I(0, 9) < 4 ? 0 : I(1, 4));
-        const double lo = U(-5, 5), w = U(0.5, 10);
-        switch (kind[j]) {
-            case 0: t.l[j] = lo, t.u[j] = lo + w, x0[j] = lo + U(0, 1) * w; break;
-            case 1: t.l[j] = lo, t.u[j] = INF, x0[j] = lo + U(0, 3); break;
-            case 2: t.l[j] = -INF, t.u[j] = lo, x0[j] = lo - U(0, 3); break;
-            case 3: t.l[j] = -INF, t.u[j] = INF, x0[j] = U(-5, 5); break;
-            default: t.l[j] = t.u[j] = x0[j] = lo; break;
-        }
+        bench::draw_column(kind[j], g, INF, t.l[j], t.u[j], x0[j]);
     }
     // Rows: 0 equality, 1 <=, 2 >=, 3 range, 4 free (shared blocks: one kind
     // per position). Linking rows are often tight.

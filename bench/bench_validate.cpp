@@ -218,15 +218,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big,
     };
     const int nN = t.sameN ? 1 : k, nL = nl == 0 ? 0 : (t.sameL ? 1 : k);
     t.N.assign(nN, std::vector<double>(m * n, 0.0));
-    for (auto& B : t.N) {
-        for (int i = 0; i < m; ++i) {
-            B[i * n + (i % n)] = entry(1.0);  // no empty row
-            for (int j = 0; j < n; ++j)
-                if (j != i % n) B[i * n + j] = entry(0.4);
-        }
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j) B[i * n + j] *= rs[i] * cs[j];
-    }
+    for (auto& B : t.N) bench::fill_block_rows(B, m, n, entry, rs, cs);
     // Each block column lies in about 3 linking rows of many (half of few).
     const double ldens = big ? std::min(0.5, 3.0 / std::max(1, nl) + 0.01) : 0.5;
     t.L.assign(nL, std::vector<double>(nl * n, 0.0));
@@ -253,14 +245,7 @@ Instance draw(int id, std::mt19937_64& g, int maxk, int only, bool big,
     for (int j = 0; j < nv; ++j) {
         const double sc = j < nb ? cs[j % n] : 1.0;
         const int kind = (shared && j < nb) ? varpos[j % n] : (I(0, 9) < 4 ? 0 : I(1, 4));
-        const double lo = U(-5, 5), w = U(0.5, 10);
-        switch (kind) {
-            case 0: t.l[j] = lo, t.u[j] = lo + w, x0[j] = lo + U(0, 1) * w; break;
-            case 1: t.l[j] = lo, t.u[j] = INF, x0[j] = lo + U(0, 3); break;
-            case 2: t.l[j] = -INF, t.u[j] = lo, x0[j] = lo - U(0, 3); break;
-            case 3: t.l[j] = -INF, t.u[j] = INF, x0[j] = U(-5, 5); break;
-            default: t.l[j] = t.u[j] = x0[j] = lo; break;
-        }
+        bench::draw_column(kind, g, INF, t.l[j], t.u[j], x0[j]);
         if (t.l[j] != -INF) t.l[j] /= sc;
         if (t.u[j] != INF) t.u[j] /= sc;
         x0[j] /= sc;

@@ -55,6 +55,37 @@ inline double pow10(std::mt19937_64& g, double lo, double hi) {
     return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(g));
 }
 
+// Fills the m x n row-major block B from entry(density): each row's entry
+// at column i % n first (no empty row), then the others at density 0.4;
+// then row i and column j are scaled by rs[i] and cs[j].
+template <class Entry>
+void fill_block_rows(std::vector<double>& B, int m, int n, Entry entry,
+                     const std::vector<double>& rs, const std::vector<double>& cs) {
+    for (int i = 0; i < m; ++i) {
+        B[i * n + (i % n)] = entry(1.0);
+        for (int j = 0; j < n; ++j)
+            if (j != i % n) B[i * n + j] = entry(0.4);
+    }
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) B[i * n + j] *= rs[i] * cs[j];
+}
+
+// Bounds l, u of a column of the given kind (0 boxed, 1 lower only, 2 upper
+// only, 3 free, 4 fixed; infinite ones +-inf) and a point x0 within them,
+// drawn from g: lo in [-5, 5], the box's width in [0.5, 10].
+inline void draw_column(int kind, std::mt19937_64& g, double inf, double& l, double& u,
+                        double& x0) {
+    auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
+    const double lo = U(-5, 5), w = U(0.5, 10);
+    switch (kind) {
+        case 0: l = lo, u = lo + w, x0 = lo + U(0, 1) * w; break;
+        case 1: l = lo, u = inf, x0 = lo + U(0, 3); break;
+        case 2: l = -inf, u = lo, x0 = lo - U(0, 3); break;
+        case 3: l = -inf, u = inf, x0 = U(-5, 5); break;
+        default: l = u = x0 = lo; break;
+    }
+}
+
 // The activities at x0 of k blocks of m rows and n columns and nl linking
 // rows, whose slack columns follow the block columns: N_b x_b per block row,
 // sum_b L_b x_b + slack per linking row. Nb(b) and Lb(b) give block b's
