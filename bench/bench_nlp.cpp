@@ -263,31 +263,7 @@ void build(Instance& t, Built& s, bool rowwise, bool twin = false) {
 
 // Largest violation of bounds and rows at x, relative to 1 + |side|.
 double violation(const Instance& t, const double* x) {
-    const int k = t.k, m = t.m, n = t.n, nl = t.links, nb = k * n, mb = k * m;
-    double worst = 0.0;
-    auto chk = [&](double v, double lo, double hi) {
-        const double a = lo != -INF ? (lo - v) / (1 + std::fabs(lo)) : 0.0;
-        const double b = hi != INF ? (v - hi) / (1 + std::fabs(hi)) : 0.0;
-        worst = std::max(worst, std::max(a, b));
-    };
-    for (int j = 0; j < nb + nl; ++j) chk(x[j], t.l[j], t.u[j]);
-    for (int b = 0; b < k; ++b) {
-        const auto& B = t.N[t.sameN ? 0 : b];
-        for (int i = 0; i < m; ++i) {
-            double v = 0.0;
-            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
-            chk(v, t.lhs[b * m + i], t.rhs[b * m + i]);
-        }
-    }
-    for (int i = 0; i < nl; ++i) {
-        double v = x[nb + i];
-        for (int b = 0; b < k; ++b) {
-            const auto& B = t.L[t.sameL ? 0 : b];
-            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
-        }
-        chk(v, t.lhs[mb + i], t.rhs[mb + i]);
-    }
-    return worst;
+    return bench::worst_violation(t, x, INF);
 }
 
 struct Run {

@@ -5,6 +5,7 @@
 #ifndef QUORVEX_BENCH_DENSE_BLOCKS_H
 #define QUORVEX_BENCH_DENSE_BLOCKS_H
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -119,6 +120,44 @@ inline void row_sides(int kind, double a, double gap, double range_share, double
         case 3: lhs = a - gap, rhs = a + range_share * gap; break;
         default: lhs = -inf, rhs = inf; break;
     }
+}
+
+// The largest violation by x of the bounds and rows of a drawn instance
+// (fields k, m, n, links, l, u, lhs, rhs, N, L, sameN, sameL; infinite
+// values +-inf), each relative to 1 + |bound or side|. where (if given)
+// receives the worst one: a column j as j, a row i as -1 - i (block rows
+// first, then linking rows).
+template <class Instance>
+double worst_violation(const Instance& t, const double* x, double inf, int* where = nullptr) {
+    const int k = t.k, m = t.m, n = t.n, nl = t.links, nb = k * n, mb = k * m;
+    double worst = 0.0;
+    int at = 0, cur = 0;
+    auto chk = [&](double v, double lo, double hi) {
+        const double a = lo != -inf ? (lo - v) / (1 + std::fabs(lo)) : 0.0;
+        const double b = hi != inf ? (v - hi) / (1 + std::fabs(hi)) : 0.0;
+        if (std::max(a, b) > worst) worst = std::max(a, b), at = cur;
+    };
+    for (int j = 0; j < nb + nl; ++j) cur = j, chk(x[j], t.l[j], t.u[j]);
+    for (int b = 0; b < k; ++b) {
+        const auto& B = t.N[t.sameN ? 0 : b];
+        for (int i = 0; i < m; ++i) {
+            double v = 0.0;
+            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
+            cur = -1 - (b * m + i);
+            chk(v, t.lhs[b * m + i], t.rhs[b * m + i]);
+        }
+    }
+    for (int i = 0; i < nl; ++i) {
+        double v = x[nb + i];
+        for (int b = 0; b < k; ++b) {
+            const auto& B = t.L[t.sameL ? 0 : b];
+            for (int j = 0; j < n; ++j) v += B[i * n + j] * x[b * n + j];
+        }
+        cur = -1 - (mb + i);
+        chk(v, t.lhs[mb + i], t.rhs[mb + i]);
+    }
+    if (where) *where = at;
+    return worst;
 }
 
 }  // namespace bench
