@@ -23,7 +23,6 @@
 //
 // --solve-id solves one instance in memory with the solver's log (method M
 // as type_comp_dy, the data as given with --no-scale).
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +41,7 @@
 #include "StdForm.h"
 #include "dense_blocks.h"
 #include "nlp_terms.h"
+#include "quiet_output.h"
 
 namespace {
 
@@ -283,14 +283,7 @@ Run solve(Instance& t, int method, int threads) {
     p.type_comp_dy = static_cast<Quorvex::TYPE_COMP_DY>(method);
     p.threads = threads;
     // the solver's log goes to standard output: keep it out of the table
-    std::fflush(stdout);
-    std::cout.flush();
-    std::fflush(stderr);
-    const int saved = dup(1), saved2 = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(null);
+    const bench::QuietOutput quiet;
     // the conversion probes the Hessian at points from rand(): the same
     // points for every run, so that runs differ by method and threads only
     std::srand(1);
@@ -311,14 +304,6 @@ Run solve(Instance& t, int method, int threads) {
         r.status = 98;
         r.err = e.what();
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::cout.flush();
-    std::cerr.flush();
-    dup2(saved, 1);
-    dup2(saved2, 2);
-    close(saved);
-    close(saved2);
     return r;
 }
 

@@ -30,7 +30,6 @@
 // --solve-id solves one generated instance in memory with the solver's log
 // (method M as type_comp_dy, the data as given with --no-scale, the simple
 // start with --no-fit, every linking row kept active with --no-deact).
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +48,7 @@
 #include "Quorvex.h"
 #include "StdForm.h"
 #include "dense_blocks.h"
+#include "quiet_output.h"
 
 namespace {
 
@@ -467,27 +467,7 @@ Run solve(Built& s, const Instance* t, int method, int threads) {
     p.threads = threads;
     p.output = Quorvex::NONE;
     // The solver's log goes to standard output; keep it out of the table.
-    std::fflush(stdout);
-    std::cout.flush();
-    std::fflush(stderr);
-    const int saved = dup(1), saved2 = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(null);
-    struct Restore {
-        int fd, fd2;
-        ~Restore() {
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::cout.flush();
-            std::cerr.flush();
-            dup2(fd, 1);
-            dup2(fd2, 2);
-            close(fd);
-            close(fd2);
-        }
-    } restore{saved, saved2};
+    const bench::QuietOutput quiet;
     try {
         r.status = p.minimize();
         r.its = p.IPit;
