@@ -86,11 +86,7 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     CoinMpsIO mps;
-    mps.messageHandler()->setLogLevel(0);
-    if (mps.readMps(argv[1], "") != 0) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 3;
-    }
+    if (!read_mps_file(mps, argv[1])) return 3;
     Ipopt::SmartPtr<QuadraticProgram> qp = new QuadraticProgram();
     qp->read_rows(mps);
     qp->c.assign(mps.getObjCoefficients(), mps.getObjCoefficients() + qp->n);

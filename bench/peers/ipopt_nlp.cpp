@@ -155,11 +155,7 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     CoinMpsIO mps;
-    mps.messageHandler()->setLogLevel(0);
-    if (mps.readMps(argv[1], "") != 0) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 3;
-    }
+    if (!read_mps_file(mps, argv[1])) return 3;
     Ipopt::SmartPtr<SeparableProgram> nlp = new SeparableProgram();
     nlp->read_rows(mps);
     if (!read_terms(argv[2], nlp->n, nlp->terms)) {

@@ -17,6 +17,15 @@
 #include "IpSolveStatistics.hpp"
 #include "IpTNLP.hpp"
 
+// Reads an MPS file quietly into mps; false (with a message on standard
+// error) when it cannot be read.
+inline bool read_mps_file(CoinMpsIO& mps, const char* file) {
+    mps.messageHandler()->setLogLevel(0);
+    if (mps.readMps(file, "") == 0) return true;
+    std::fprintf(stderr, "cannot read %s\n", file);
+    return false;
+}
+
 struct LinearRowsProgram : public Ipopt::TNLP {
     int n = 0, m = 0;
     std::vector<double> xl, xu, gl, gu;
